@@ -1,0 +1,5 @@
+#include "engine/DocxXmlScanner.h"
+
+CDocxXmlScanner::CDocxXmlScanner() = default;
+
+CDocxXmlScanner::~CDocxXmlScanner() = default;

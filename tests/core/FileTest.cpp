@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "platform/core/File.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
+
+using testing_support::TempFolder;
+
+TEST(CFile, ReadWriteSeekAndLength) {
+    TempFolder dir;
+    CString path = dir.Join(L"f.bin");
+    CFile out;
+    ASSERT_TRUE(out.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+    ASSERT_TRUE(out.Write("hello world", 11));
+    EXPECT_EQ(out.GetPosition(), 11u);
+    EXPECT_EQ(out.Seek(6, CFile::begin), 6u);
+    char buf[16] = {};
+    EXPECT_EQ(out.Read(buf, 16), 5u);
+    EXPECT_STREQ(buf, "world");
+    EXPECT_EQ(out.GetLength(), 11u);
+    out.Close();
+    ASSERT_TRUE(out.Open(path, CFile::modeCreate | CFile::modeReadWrite));
+    EXPECT_EQ(out.GetLength(), 0u) << "modeCreate empties an existing file";
+}
+
+TEST(CFile, OpenWithoutSharingFailsWhileAnotherHolderHasIt) {
+    TempFolder dir;
+    CString path = dir.Join(L"locked.docx");
+    testing_support::WriteFileBytes(path, "data");
+    CFile first, second;
+    ASSERT_TRUE(first.Open(path, CFile::modeRead | CFile::shareExclusive));
+    EXPECT_FALSE(second.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive));
+    EXPECT_EQ(testing_support::ReadFileBytes(path), "data") << "a refused open must not empty the file";
+    first.Close();
+    EXPECT_TRUE(second.Open(path, CFile::modeRead | CFile::shareExclusive));
+}
+
+TEST(CFile, MissingFilesAndFoldersDoNotOpen) {
+    TempFolder dir;
+    CFile f;
+    EXPECT_FALSE(f.Open(dir.Join(L"missing"), CFile::modeRead));
+    EXPECT_FALSE(f.Open(dir.Path(), CFile::modeRead));
+    EXPECT_FALSE(f.Open(L"", CFile::modeRead));
+}
+
+TEST(FileSystem, RemoveTreeDeletesLinksWithoutFollowingThem) {
+    TempFolder outside, inside;
+    testing_support::WriteFileBytes(outside.Join(L"keep.txt"), "keep");
+    ASSERT_TRUE(CreateDirectoryW(inside.Join(L"sub")));
+    testing_support::WriteFileBytes(inside.Join(L"sub/a.txt"), "a");
+    ASSERT_EQ(::symlink(outside.NativePath().c_str(), ToUtf8(inside.Join(L"sub/link")).c_str()), 0);
+    EXPECT_TRUE(RemoveTree(inside.Join(L"sub/")));
+    EXPECT_FALSE(PathFileExistsW(inside.Join(L"sub")));
+    EXPECT_EQ(testing_support::ReadFileBytes(outside.Join(L"keep.txt")), "keep");
+}
+
+TEST(FileSystem, FinderListsMatchesInNameOrderAndReportsKinds) {
+    TempFolder dir;
+    testing_support::WriteFileBytes(dir.Join(L"b.png"), "");
+    testing_support::WriteFileBytes(dir.Join(L"a.docx"), "");
+    testing_support::WriteFileBytes(dir.Join(L"noext"), "");
+    CreateDirectoryW(dir.Join(L"media"));
+    CFileFind finder;
+    BOOL more = finder.FindFile(dir.Join(L"*.*"));
+    std::vector<std::wstring> seen;
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots()) continue;
+        seen.push_back(finder.GetFileName() + (finder.IsDirectory() ? L"/" : L""));
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"a.docx", L"b.png", L"media/", L"noext"}));
+    EXPECT_TRUE(finder.FindFile(dir.Join(L"a.docx")));
+    finder.FindNextFile();
+    EXPECT_EQ(finder.GetFilePath(), dir.Join(L"a.docx"));
+}
+
+TEST(FileSystem, MoveNeverReplacesAndCopyHonoursFailIfExists) {
+    TempFolder dir;
+    testing_support::WriteFileBytes(dir.Join(L"a"), "A");
+    testing_support::WriteFileBytes(dir.Join(L"b"), "B");
+    EXPECT_FALSE(MoveFileW(dir.Join(L"a"), dir.Join(L"b")));
+    EXPECT_FALSE(CopyFileW(dir.Join(L"a"), dir.Join(L"b"), TRUE));
+    EXPECT_TRUE(CopyFileW(dir.Join(L"a"), dir.Join(L"b"), FALSE));
+    EXPECT_EQ(testing_support::ReadFileBytes(dir.Join(L"b")), "A");
+    EXPECT_TRUE(MoveFileW(dir.Join(L"a"), dir.Join(L"c")));
+    EXPECT_FALSE(PathFileExistsW(dir.Join(L"a")));
+}
