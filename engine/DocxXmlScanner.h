@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/BlockMarker.h"
+#include "engine/RunRecord.h"
+#include "engine/TagProbe.h"
 #include "platform/core/CString.h"
 #include "platform/core/File.h"
 #include "platform/core/Types.h"
 #include "platform/core/ZipWriter.h"
+
+class HtmlOutput;
 
 class CDocxXmlScanner {
 public:
@@ -19,6 +24,33 @@ public:
 
     // ---- Standard Mode: opening, block scan, run extraction, HTML preview ----
 
+    // Opens path (the extraction folder + word/document.xml) for reading. 1 when
+    // the file is open, else 0.
+    int OpenDocumentXml(CString path);
+    // Records every paragraph and table start and end tag in m_Markers, in file
+    // order. Always 1, also when stopped.
+    int ScanBlockMarkers();
+    // Pairs every TableStart with the next TableEnd, dropping the markers between.
+    void CollapseTableMarkers();
+
+    // Turns the markers into m_Runs: the runs of every paragraph and table cell and
+    // one record per paragraph end. Returns a copy of m_Runs.
+    RunRecordList ExtractRuns();
+    // The runs of the paragraph whose start and end probes lie at start and end.
+    // 0 when its buffer cannot be had, else 1.
+    int ParseParagraphRuns(int start, int end);
+    // Walks the rows, cells and cell paragraphs of the table between the probes of
+    // its TableStart and TableEnd markers.
+    void ParseTable(int start, int end);
+    void ProcessTableRows();
+    void ScanTableCells(int start, int end);
+    void ProcessTableCells();
+    void ProcessCellParagraphs();
+    // Frees every buffer of the extraction and empties m_Markers and m_Runs.
+    void ReleaseScanData();
+
+    // Writes m_Runs as the HTML preview to path. Always 0.
+    int WriteHtmlPreview(CString path);
 
     // ---- Advanced Mode: rebuild and zipping ----
 
@@ -32,4 +64,39 @@ public:
 
     // ---- Members ----
     CFile m_File;
+    int m_nRow = 0;
+    int m_nCell = 0;
+    HWND m_hProgressWnd = nullptr;
+    std::vector<BlockMarker> m_Markers;
+    std::vector<TagPosition> m_RowTags;
+    RunRecordList m_Runs;
+    std::vector<TagPosition> m_CellTags;
+    std::vector<TagPosition> m_CellParaTags;
+    std::vector<char*> m_Buffers;  // freed only by ReleaseScanData (or, when it was never called, the destructor)
+    BlockMarker m_CurMarker;
+    TagPosition m_CurRowTag;
+    RunProperties m_CurProps;
+    RunRecord m_CurRun;
+    TagPosition m_CurCellTag;
+    TagPosition m_CurCellParaTag;
+
+private:
+    // Allocates a zeroed buffer of size bytes and lists it in m_Buffers; null when
+    // the heap has none.
+    char* AllocateScanBuffer(std::size_t size);
+    // Reads the bytes [offset, offset + count) into buffer (zeroed beforehand, so a
+    // read cut short by the end of the file leaves zeros) and widens them.
+    CString ReadText(char* buffer, LONGLONG offset, UINT count);
+    // Sets m_CurProps from one run-properties block.
+    void ApplyRunProperties(const CString& block);
+    // True when the paragraph between the two probes holds a numbering element with content.
+    bool IsNumberedParagraph(int start, int end);
+    void AppendParagraphEnd();
+    void WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run);
+    // Writes the table group that starts at m_Runs[first]; returns the index after
+    // it and clears keepGoing when the job was stopped inside it.
+    std::size_t WriteHtmlTable(HtmlOutput& out, std::size_t first, bool& keepGoing);
+
+    // Reads word/document.xml for the probes through a buffer.
+    TagProbe m_Probe{m_File};
 };

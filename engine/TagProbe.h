@@ -1,0 +1,55 @@
+#pragma once
+// The scanner's view of word/document.xml: byte windows at any offset, read
+// through a buffer instead of one seek and read per probe.
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "platform/core/File.h"
+#include "platform/core/Types.h"
+
+class TagProbe {
+public:
+    explicit TagProbe(CFile& file) : m_file(file) {}
+
+    // Forgets what was buffered; called whenever the file is (re)opened.
+    void Reset();
+
+    // The file's length as the probes see it.
+    LONGLONG Length() {
+        if (m_length < 0) m_length = static_cast<LONGLONG>(m_file.GetLength());
+        return m_length;
+    }
+
+    // The bytes [offset, offset + count), or null when they do not all lie inside
+    // the file: a window that reaches past the end never matches. count must not
+    // exceed kMaxWindow.
+    const char* Window(LONGLONG offset, std::size_t count) {
+        if (offset >= m_base && offset + static_cast<LONGLONG>(count) <= m_base + m_filled) {
+            return m_buffer.data() + (offset - m_base);
+        }
+        return Refill(offset, count);
+    }
+
+    // True when the window [offset, offset + length of tag) holds exactly tag.
+    template <std::size_t N>
+    bool Matches(LONGLONG offset, const char (&tag)[N]) {
+        const char* w = Window(offset, N - 1);
+        return w && std::memcmp(w, tag, N - 1) == 0;
+    }
+
+    // Copies the bytes [offset, offset + count) that lie in the file to out and
+    // returns how many there were; out keeps its bytes past the end of the file.
+    std::size_t ReadAt(LONGLONG offset, char* out, std::size_t count);
+
+    static constexpr std::size_t kMaxWindow = 64;
+
+private:
+    const char* Refill(LONGLONG offset, std::size_t count);
+
+    CFile& m_file;
+    std::vector<char> m_buffer;
+    LONGLONG m_base = 0;    // file offset of m_buffer[0]
+    LONGLONG m_filled = 0;  // bytes of m_buffer that hold file data
+    LONGLONG m_length = -1;
+};
