@@ -1,0 +1,37 @@
+#include "app/pages/FileSearch.h"
+
+#include "platform/core/FileSystem.h"
+
+bool HasExtension(const CString& name, const CString& extension) {
+    int dot = name.ReverseFind(L'.');
+    if (dot < 0) return false;
+    return name.Mid(dot + 1).CompareNoCase(extension) == 0;
+}
+
+void FindFilesByExtensionIn(const CString& folder, const CString& extension, FileSearch& search) {
+    // A failure inside one folder ends that folder's search only; the caller goes
+    // on with its next entry.
+    try {
+        std::optional<FolderIdentity> identity = FolderIdentityOf(folder);
+        if (identity && !search.walked.insert(*identity).second) return;
+
+        CFileFind finder;
+        // A folder that already ends with the separator (the root) gives two in a
+        // row here, which names the same folder.
+        BOOL more = finder.FindFile(folder + kPathSeparatorString + L"*.*");
+        while (more && search.running.load() != 0) {
+            more = finder.FindNextFile();
+            CString path = finder.GetFilePath();
+            if (finder.IsDots()) continue;
+            bool folderLink = finder.IsSymbolicLink() && FolderIdentityOf(path).has_value();
+            if (finder.IsDirectory() || folderLink) {
+                FindFilesByExtensionIn(folder + kPathSeparatorString + finder.GetFileName(), extension, search);
+                continue;
+            }
+            CString name = path.Mid(path.ReverseFind(kPathSeparator) + 1);
+            if (HasExtension(name, extension)) search.found.Add(path);
+        }
+        finder.Close();
+    } catch (...) {
+    }
+}

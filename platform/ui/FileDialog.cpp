@@ -1,0 +1,172 @@
+#include "platform/ui/FileDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+#include <mutex>
+
+#include "platform/core/FileSystem.h"
+#include "platform/core/Messages.h"
+#include "platform/ui/ShellDialogSupport.h"
+
+namespace {
+
+std::mutex g_hookLock;
+file_dialog_test::Hook g_hook;
+
+file_dialog_test::Hook CurrentHook() {
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    return g_hook;
+}
+
+QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
+
+// The filter pairs of the system's form: "display\0pattern\0...\0\0".
+std::vector<std::pair<std::wstring, std::wstring>> FilterPairs(LPCWSTR filter) {
+    std::vector<std::pair<std::wstring, std::wstring>> pairs;
+    if (!filter) return pairs;
+    const wchar_t* p = filter;
+    while (*p) {
+        std::wstring display = p;
+        p += display.size() + 1;
+        std::wstring pattern = p;
+        p += pattern.size() + 1;
+        pairs.emplace_back(display, pattern);
+        if (pattern.empty()) break;
+    }
+    return pairs;
+}
+
+// Qt reads the patterns from the last parentheses of a filter; the display text
+// may show other patterns than the real ones, so the real ones are appended and
+// hidden from view (HideNameFilterDetails).
+QStringList QtNameFilters(LPCWSTR filter) {
+    QStringList filters;
+    for (const auto& [display, pattern] : FilterPairs(filter)) {
+        QString patterns = ToQString(pattern);
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << ToQString(display) + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return filters;
+}
+
+CString FolderOf(const CString& path) {
+    int slash = path.ReverseFind(kPathSeparator);
+    if (slash < 0) return CString();
+    return slash == 0 ? CString(kPathSeparatorString) : path.Left(slash);
+}
+
+CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(kPathSeparator) + 1); }
+
+// Writes the choice into the caller's name buffer in the system's layout; FALSE
+// when it does not fit (the system then fails the dialog).
+BOOL StoreChoice(const std::vector<CString>& paths, const OPENFILENAMEW& ofn) {
+    if (!ofn.lpstrFile || ofn.nMaxFile < 2 || paths.empty()) return FALSE;
+    std::wstring packed;
+    if (paths.size() == 1 || !(ofn.Flags & OFN_ALLOWMULTISELECT)) {
+        packed = paths.front();
+        packed.push_back(L'\0');
+    } else {
+        packed = FolderOf(paths.front());
+        packed.push_back(L'\0');
+        for (const CString& path : paths) {
+            packed += NameOf(path);
+            packed.push_back(L'\0');
+        }
+    }
+    packed.push_back(L'\0');
+    if (packed.size() > ofn.nMaxFile) return FALSE;
+    std::copy(packed.begin(), packed.end(), ofn.lpstrFile);
+    return TRUE;
+}
+
+std::optional<std::vector<CString>> AskUser(const OPENFILENAMEW& ofn) {
+    QFileDialog dialog(WidgetForHandle(ofn.hwndOwner));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    bool multiple = (ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
+    bool mustExist = (ofn.Flags & OFN_FILEMUSTEXIST) != 0;
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // The system matches the filter's patterns without regard to case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    QStringList filters = QtNameFilters(ofn.lpstrFilter);
+    if (!filters.isEmpty()) dialog.setNameFilters(filters);
+    if (ofn.lpstrDefExt && *ofn.lpstrDefExt) dialog.setDefaultSuffix(QString::fromWCharArray(ofn.lpstrDefExt));
+    if (ofn.lpstrTitle) dialog.setWindowTitle(QString::fromWCharArray(ofn.lpstrTitle));
+    if (ofn.lpstrFile && ofn.lpstrFile[0] && !QString::fromWCharArray(ofn.lpstrFile).contains(QLatin1Char('*')))
+        dialog.selectFile(QString::fromWCharArray(ofn.lpstrFile));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<CString> paths;
+    for (const QString& file : dialog.selectedFiles()) paths.emplace_back(file.toStdWString());
+    if (paths.empty()) return std::nullopt;
+    return paths;
+}
+
+}  // namespace
+
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags, LPCWSTR filter,
+                         HWND parent, DWORD /*structSize*/, BOOL /*vistaStyle*/)
+    : m_openFileDialog(openFileDialog) {
+    if (filter) {
+        m_filter = filter;
+        for (wchar_t& ch : m_filter)
+            if (ch == L'|') ch = L'\0';
+    }
+    m_fileName = fileName ? fileName : L"";
+    m_ownBuffer.assign(MAX_PATH, L'\0');
+    std::copy_n(m_fileName.begin(), std::min<std::size_t>(m_fileName.size(), MAX_PATH - 1), m_ownBuffer.begin());
+    m_ofn.hwndOwner = parent;
+    m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
+    m_ofn.lpstrFile = m_ownBuffer.data();
+    m_ofn.nMaxFile = static_cast<DWORD>(m_ownBuffer.size());
+    m_ofn.Flags = flags | OFN_EXPLORER;
+    m_ofn.lpstrDefExt = defaultExtension;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    INT_PTR result = IDCANCEL;
+    RunOnUiThread([&] {
+        file_dialog_test::Hook hook = CurrentHook();
+        std::optional<std::vector<CString>> choice = hook ? hook(m_ofn) : AskUser(m_ofn);
+        if (choice && StoreChoice(*choice, m_ofn)) result = IDOK;
+    });
+    return result;
+}
+
+POSITION CFileDialog::GetStartPosition() const {
+    if (!m_ofn.lpstrFile || !m_ofn.lpstrFile[0]) return nullptr;
+    return reinterpret_cast<POSITION>(m_ofn.lpstrFile);
+}
+
+// A single choice is one full path; several are the folder followed by names.
+CString CFileDialog::GetNextPathName(POSITION& pos) const {
+    const wchar_t* start = m_ofn.lpstrFile;
+    const wchar_t* current = reinterpret_cast<const wchar_t*>(pos);
+    if (!start || !current) return CString();
+    const wchar_t* folderEnd = start + std::wcslen(start);
+    bool several = (m_ofn.Flags & OFN_ALLOWMULTISELECT) && folderEnd[1] != L'\0';
+    if (!several) {
+        pos = nullptr;
+        return CString(start);
+    }
+    if (current == start) current = folderEnd + 1;
+    CString name(current);
+    const wchar_t* next = current + name.size() + 1;
+    pos = *next ? reinterpret_cast<POSITION>(const_cast<wchar_t*>(next)) : nullptr;
+    CString folder(start);
+    if (!folder.IsEmpty() && folder.back() != kPathSeparator) folder.push_back(kPathSeparator);
+    return folder + name;
+}
+
+CString CFileDialog::GetPathName() const {
+    POSITION pos = GetStartPosition();
+    return pos ? GetNextPathName(pos) : CString();
+}
+
+namespace file_dialog_test {
+void SetHook(Hook hook) {
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    g_hook = std::move(hook);
+}
+}  // namespace file_dialog_test

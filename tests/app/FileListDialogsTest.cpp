@@ -1,0 +1,135 @@
+// The shell dialogs of the file-list jobs, answered by their test hooks: what the
+// callers read back from the name buffer and from the folder browser's item list.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/FolderBrowser.h"
+
+namespace {
+
+constexpr DWORD kNameBufferSize = 26101;
+
+struct HookReset {
+    ~HookReset() {
+        file_dialog_test::SetHook(nullptr);
+        folder_browser_test::SetHook(nullptr);
+        folder_browser_test::SetAllocatorUnavailable(false);
+    }
+};
+
+// The add job's dialog: its own name buffer replaces the framework's.
+struct MultipleSelection {
+    CFileDialog dialog{TRUE, L"Docx", L"*.Docx", OFN_ALLOWMULTISELECT, L"Docx File(s) (*.Docx)|*.Docx||"};
+    std::vector<wchar_t> buffer;
+    explicit MultipleSelection(DWORD size = kNameBufferSize) : buffer(size, L'\0') {
+        dialog.m_ofn.lpstrFile = buffer.data();
+        dialog.m_ofn.nMaxFile = size;
+    }
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names;
+        for (POSITION pos = dialog.GetStartPosition(); pos;) names.push_back(dialog.GetNextPathName(pos));
+        return names;
+    }
+};
+
+TEST(FileListDialogs, ChosenNamesComeBackInOrderAsFullPaths) {
+    HookReset reset;
+    struct Case {
+        const char* name;
+        std::vector<CString> chosen;
+        std::vector<std::wstring> expected;
+    };
+    const Case kCases[] = {
+        {"three in one folder", {L"/d/x.docx", L"/d/b.Docx", L"/d/a.docx"}, {L"/d/x.docx", L"/d/b.Docx", L"/d/a.docx"}},
+        {"one", {L"/d/e/only.docx"}, {L"/d/e/only.docx"}},
+        {"several in the root", {L"/a.docx", L"/b.docx"}, {L"/a.docx", L"/b.docx"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        file_dialog_test::SetHook([&](const OPENFILENAMEW&) { return std::optional(c.chosen); });
+        MultipleSelection selection;
+        ASSERT_EQ(selection.dialog.DoModal(), IDOK);
+        EXPECT_EQ(selection.Names(), c.expected);
+        EXPECT_EQ(selection.dialog.GetPathName(), CString(c.expected.front()));
+    }
+}
+
+TEST(FileListDialogs, DialogSeesTheCallersFilterExtensionAndFlags) {
+    HookReset reset;
+    OPENFILENAMEW seen;
+    std::vector<std::wstring> filterPieces;
+    file_dialog_test::SetHook([&](const OPENFILENAMEW& ofn) {
+        seen = ofn;
+        for (const wchar_t* p = ofn.lpstrFilter; *p; p += std::wcslen(p) + 1) filterPieces.emplace_back(p);
+        return std::optional<std::vector<CString>>();
+    });
+    MultipleSelection selection;
+    EXPECT_EQ(selection.dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(filterPieces, (std::vector<std::wstring>{L"Docx File(s) (*.Docx)", L"*.Docx"}));
+    EXPECT_EQ(std::wstring(seen.lpstrDefExt), L"Docx");
+    EXPECT_TRUE(seen.Flags & OFN_ALLOWMULTISELECT);
+    EXPECT_EQ(seen.hwndOwner, nullptr);
+    EXPECT_EQ(seen.nMaxFile, kNameBufferSize);
+    EXPECT_EQ(selection.dialog.GetStartPosition(), nullptr);  // the empty buffer names nothing
+}
+
+TEST(FileListDialogs, ChoiceThatDoesNotFitTheBufferFailsTheDialog) {
+    HookReset reset;
+    file_dialog_test::SetHook([](const OPENFILENAMEW&) {
+        return std::optional(std::vector<CString>{L"/folder/first.docx", L"/folder/second.docx"});
+    });
+    MultipleSelection tooSmall(20);  // "/folder", two names and three 0s need 33
+    EXPECT_EQ(tooSmall.dialog.DoModal(), IDCANCEL);
+    MultipleSelection justEnough(33);
+    EXPECT_EQ(justEnough.dialog.DoModal(), IDOK);
+    EXPECT_EQ(justEnough.Names(), (std::vector<std::wstring>{L"/folder/first.docx", L"/folder/second.docx"}));
+}
+
+TEST(FileListDialogs, FolderBrowserReturnsThePathThroughTheItemList) {
+    HookReset reset;
+    BROWSEINFOW seen;
+    folder_browser_test::SetHook([&](const BROWSEINFOW& info) {
+        seen = info;
+        return std::optional<CString>(L"/home/user/docs");
+    });
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    BROWSEINFOW info;
+    info.lpszTitle = L"Select folder to search file(s)";
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+    LPITEMIDLIST item = SHBrowseForFolderW(&info);
+    ASSERT_NE(item, nullptr);
+    std::vector<wchar_t> path(520, L'\0');
+    EXPECT_TRUE(SHGetPathFromIDListW(item, path.data()));
+    EXPECT_EQ(std::wstring(path.data()), L"/home/user/docs");
+    EXPECT_EQ(std::wstring(seen.lpszTitle), L"Select folder to search file(s)");
+    EXPECT_EQ(seen.ulFlags, 0x11u);
+    allocator->Free(item);
+    allocator->Release();
+}
+
+TEST(FileListDialogs, FolderBrowserCancelAndUnusableAnswers) {
+    HookReset reset;
+    folder_browser_test::SetHook([](const BROWSEINFOW&) { return std::optional<CString>(); });
+    BROWSEINFOW info;
+    EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
+
+    // A path longer than the system's path limit cannot be handed back.
+    folder_browser_test::SetHook([](const BROWSEINFOW&) { return std::optional(CString(L'/') + CString(L'x', 300)); });
+    LPITEMIDLIST item = SHBrowseForFolderW(&info);
+    ASSERT_NE(item, nullptr);
+    std::vector<wchar_t> path(520, L'\0');
+    EXPECT_FALSE(SHGetPathFromIDListW(item, path.data()));
+    EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path.data()));
+    IMalloc* allocator = nullptr;
+    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    allocator->Free(item);
+
+    folder_browser_test::SetAllocatorUnavailable(true);
+    EXPECT_NE(SHGetMalloc(&allocator), S_OK);
+    EXPECT_EQ(allocator, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The folder search behind the file-list page's "Search files".
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/pages/FileSearch.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
+
+namespace {
+
+using testing_support::TempFolder;
+using testing_support::WriteFileBytes;
+
+CString Folder(const TempFolder& root) { return root.Path().Left(root.Path().GetLength() - 1); }
+
+std::vector<std::wstring> Found(const CStringArray& found) { return {found.begin(), found.end()}; }
+
+void MakeLink(const CString& target, const CString& link) {
+    ASSERT_EQ(::symlink(ToUtf8(target).c_str(), ToUtf8(link).c_str()), 0);
+}
+
+TEST(FileListSearch, ExtensionIsTheTextAfterTheLastDotWithoutRegardToCase) {
+    struct Case {
+        const wchar_t* name;
+        bool matches;
+    };
+    const Case kCases[] = {
+        {L"a.DOCX", true},      {L"b.docx", true},  {L".docx", true},  {L"c.docx.bak", false},
+        {L"d.doc", false},      {L"docx", false},   {L"e.dOcX", true}, {L"f.docx.", false},
+        {L"g.\u00C4docx", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(ToUtf8(c.name));
+        EXPECT_EQ(HasExtension(c.name, L"Docx"), c.matches);
+    }
+}
+
+TEST(FileListSearch, FindsMatchingFilesDepthFirstInWalkOrder) {
+    TempFolder root;
+    for (const wchar_t* name : {L"a.DOCX", L"b.docx", L"c.docx.bak", L"d.doc", L".docx", L"docx", L"z.docx"})
+        ASSERT_TRUE(WriteFileBytes(root.Join(name), "x"));
+    ASSERT_TRUE(CreateDirectoryW(root.Join(L"m sub")));
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"m sub/inner.Docx"), "x"));
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"m sub/inner.txt"), "x"));
+    ASSERT_TRUE(CreateDirectoryW(root.Join(L"empty.docx")));  // a folder is never a hit
+
+    std::atomic<int> running{1};
+    CStringArray found;
+    FileSearch search{running, found};
+    FindFilesByExtensionIn(Folder(root), L"Docx", search);
+
+    const CString base = Folder(root) + L"/";
+    EXPECT_EQ(Found(found), (std::vector<std::wstring>{base + L".docx", base + L"a.DOCX", base + L"b.docx",
+                                                       base + L"m sub/inner.Docx", base + L"z.docx"}));
+}
+
+TEST(FileListSearch, FolderWithoutMatchesOrMissingFindsNothing) {
+    TempFolder root;
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"notes.txt"), "x"));
+    std::atomic<int> running{1};
+    CStringArray found;
+    FileSearch search{running, found};
+    FindFilesByExtensionIn(Folder(root), L"Docx", search);
+    FindFilesByExtensionIn(root.Join(L"missing"), L"Docx", search);
+    EXPECT_EQ(found.GetSize(), 0);
+}
+
+TEST(FileListSearch, LinksToFoldersAreWalkedOnceAndCyclesEnd) {
+    TempFolder outside;
+    ASSERT_TRUE(WriteFileBytes(outside.Join(L"far.docx"), "x"));
+    TempFolder root;
+    ASSERT_TRUE(CreateDirectoryW(root.Join(L"sub")));
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"sub/near.docx"), "x"));
+    MakeLink(Folder(root), root.Join(L"sub/back-to-root"));  // a cycle
+    MakeLink(Folder(outside), root.Join(L"link1"));
+    MakeLink(Folder(outside), root.Join(L"link2"));  // the same folder again
+    MakeLink(outside.Join(L"far.docx"), root.Join(L"linked.docx"));  // a link to a file is a file
+
+    std::atomic<int> running{1};
+    CStringArray found;
+    FileSearch search{running, found};
+    FindFilesByExtensionIn(Folder(root), L"Docx", search);
+
+    const CString base = Folder(root) + L"/";
+    EXPECT_EQ(Found(found), (std::vector<std::wstring>{base + L"link1/far.docx", base + L"linked.docx",
+                                                       base + L"sub/near.docx"}));
+}
+
+TEST(FileListSearch, ClearedFlagEndsTheWalk) {
+    TempFolder root;
+    ASSERT_TRUE(CreateDirectoryW(root.Join(L"a")));
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"a/1.docx"), "x"));
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"2.docx"), "x"));
+    std::atomic<int> running{0};
+    CStringArray found;
+    FileSearch search{running, found};
+    FindFilesByExtensionIn(Folder(root), L"Docx", search);
+    EXPECT_EQ(found.GetSize(), 0);
+}
+
+}  // namespace
