@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr INT_PTR kChosen = 1;     // IDOK
+constexpr INT_PTR kCancelled = 2;  // IDCANCEL
+
 std::mutex g_hookLock;
 file_dialog_test::Hook g_hook;
 
@@ -125,11 +128,11 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR 
 }
 
 INT_PTR CFileDialog::DoModal() {
-    INT_PTR result = IDCANCEL;
+    INT_PTR result = kCancelled;
     RunOnUiThread([&] {
         file_dialog_test::Hook hook = CurrentHook();
         std::optional<std::vector<CString>> choice = hook ? hook(m_ofn) : AskUser(m_ofn);
-        if (choice && StoreChoice(*choice, m_ofn)) result = IDOK;
+        if (choice && StoreChoice(*choice, m_ofn)) result = kChosen;
     });
     return result;
 }

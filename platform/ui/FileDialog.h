@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/core/CString.h"
-#include "platform/core/DialogResults.h"
 #include "platform/core/Types.h"
 
 using INT_PTR = std::intptr_t;
@@ -44,7 +43,7 @@ public:
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;
 
-    // IDOK when names were chosen and fit into the name buffer, else IDCANCEL.
+    // IDOK (1) when names were chosen and fit into the name buffer, else IDCANCEL (2).
     virtual INT_PTR DoModal();
 
     POSITION GetStartPosition() const;

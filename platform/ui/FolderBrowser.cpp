@@ -10,6 +10,11 @@
 #include "platform/ui/ShellDialogSupport.h"
 
 namespace {
+constexpr HRESULT kSuccess = 0;
+constexpr HRESULT kFailure = static_cast<HRESULT>(0x80004005u);  // the shell's E_FAIL
+}  // namespace
+
+namespace {
 
 std::mutex g_hookLock;
 folder_browser_test::Hook g_hook;
@@ -48,10 +53,10 @@ std::optional<CString> AskUser(const BROWSEINFOW& description) {
 }  // namespace
 
 HRESULT SHGetMalloc(IMalloc** allocator) {
-    if (!allocator) return E_FAIL;
+    if (!allocator) return kFailure;
     static ShellAllocator shared;
     *allocator = g_allocatorUnavailable.load() ? nullptr : &shared;
-    return *allocator ? S_OK : E_FAIL;
+    return *allocator ? kSuccess : kFailure;
 }
 
 LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* description) {

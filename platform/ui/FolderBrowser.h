@@ -7,8 +7,10 @@
 #include <optional>
 
 #include "platform/core/CString.h"
-#include "platform/core/Com.h"
 #include "platform/core/Types.h"
+
+// The shell's result type: 0 for success.
+using HRESULT = LONG;
 
 constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 constexpr UINT BIF_EDITBOX = 0x0010;

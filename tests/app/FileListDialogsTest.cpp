@@ -9,6 +9,9 @@
 
 namespace {
 
+constexpr INT_PTR kIdOk = 1;
+constexpr INT_PTR kIdCancel = 2;
+constexpr HRESULT kSuccess = 0;
 constexpr DWORD kNameBufferSize = 26101;
 
 struct HookReset {
@@ -50,7 +53,7 @@ TEST(FileListDialogs, ChosenNamesComeBackInOrderAsFullPaths) {
         SCOPED_TRACE(c.name);
         file_dialog_test::SetHook([&](const OPENFILENAMEW&) { return std::optional(c.chosen); });
         MultipleSelection selection;
-        ASSERT_EQ(selection.dialog.DoModal(), IDOK);
+        ASSERT_EQ(selection.dialog.DoModal(), kIdOk);
         EXPECT_EQ(selection.Names(), c.expected);
         EXPECT_EQ(selection.dialog.GetPathName(), CString(c.expected.front()));
     }
@@ -66,7 +69,7 @@ TEST(FileListDialogs, DialogSeesTheCallersFilterExtensionAndFlags) {
         return std::optional<std::vector<CString>>();
     });
     MultipleSelection selection;
-    EXPECT_EQ(selection.dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(selection.dialog.DoModal(), kIdCancel);
     EXPECT_EQ(filterPieces, (std::vector<std::wstring>{L"Docx File(s) (*.Docx)", L"*.Docx"}));
     EXPECT_EQ(std::wstring(seen.lpstrDefExt), L"Docx");
     EXPECT_TRUE(seen.Flags & OFN_ALLOWMULTISELECT);
@@ -81,9 +84,9 @@ TEST(FileListDialogs, ChoiceThatDoesNotFitTheBufferFailsTheDialog) {
         return std::optional(std::vector<CString>{L"/folder/first.docx", L"/folder/second.docx"});
     });
     MultipleSelection tooSmall(20);  // "/folder", two names and three 0s need 33
-    EXPECT_EQ(tooSmall.dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(tooSmall.dialog.DoModal(), kIdCancel);
     MultipleSelection justEnough(33);
-    EXPECT_EQ(justEnough.dialog.DoModal(), IDOK);
+    EXPECT_EQ(justEnough.dialog.DoModal(), kIdOk);
     EXPECT_EQ(justEnough.Names(), (std::vector<std::wstring>{L"/folder/first.docx", L"/folder/second.docx"}));
 }
 
@@ -95,7 +98,7 @@ TEST(FileListDialogs, FolderBrowserReturnsThePathThroughTheItemList) {
         return std::optional<CString>(L"/home/user/docs");
     });
     IMalloc* allocator = nullptr;
-    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    ASSERT_EQ(SHGetMalloc(&allocator), kSuccess);
     BROWSEINFOW info;
     info.lpszTitle = L"Select folder to search file(s)";
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
@@ -124,11 +127,11 @@ TEST(FileListDialogs, FolderBrowserCancelAndUnusableAnswers) {
     EXPECT_FALSE(SHGetPathFromIDListW(item, path.data()));
     EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path.data()));
     IMalloc* allocator = nullptr;
-    ASSERT_EQ(SHGetMalloc(&allocator), S_OK);
+    ASSERT_EQ(SHGetMalloc(&allocator), kSuccess);
     allocator->Free(item);
 
     folder_browser_test::SetAllocatorUnavailable(true);
-    EXPECT_NE(SHGetMalloc(&allocator), S_OK);
+    EXPECT_NE(SHGetMalloc(&allocator), kSuccess);
     EXPECT_EQ(allocator, nullptr);
 }
 
