@@ -20,8 +20,42 @@ public:
     void ShowAboutBox();
 
     // ---- Work folder and resources ----
+    // The work folder W (the user's private temp folder + "sRecDocxTmp"), made when
+    // asked for, with a trailing separator. Empty when the user has no private temp
+    // folder or W cannot be had as a real folder of the user's own: callers then
+    // write nothing.
+    CString GetTempWorkFolder();
+    // Deletes everything inside folder (with or without a trailing separator) and
+    // keeps folder. Links are removed, never followed; a folder that is itself a
+    // link is left alone. Best effort: what cannot be deleted stays.
+    void DeleteFolderContents(CString folder);
+    // Removes W with everything in it.
+    void CleanTempWorkFolder();
+    // Write resource 177 to W + "temp.mht" and resource 178 to W + "Sample.docx",
+    // replacing what was there. TRUE with path set to the file; FALSE with path empty.
+    BOOL WriteWaitPage(CString& path);
+    BOOL WriteTemplateDocx(CString& path);
+    // The text after the last separator of path; empty when there is none.
+    CString FileNameFromPath(CString path);
+
+    // The name of the folder a damaged file is extracted into: the file's name,
+    // except that a name equal to one of W's fixed names ("Sample.docx", "temp.mht",
+    // "Rec_Docx", "Sample docx", in any letter case), or one that names no folder of
+    // its own ("", ".", ".."), gets a trailing "_" so that it cannot collide with them.
+    static CString DocumentFolderName(const CString& fileName);
+    // The two extraction folders of one damaged file, made, with trailing separators:
+    // W + DocumentFolderName(file name) + "/" and W + "Sample docx/". Empty when W is.
+    CString MakeDocumentFolder(const CString& sourcePath);
+    CString MakeTemplateFolder();
 
     // ---- Image collection and copying ----
+    // Walk folder depth first (links are skipped, never followed) for files whose
+    // extension is jpg, bmp, png, gif, emf, jpeg or wmf in any letter case.
+    // CollectImageFiles appends their full paths to m_arrImageFiles; CopyImageFiles
+    // copies each into m_strImageFolder (flat: a later file of the same name wins).
+    // TRUE unless an exception ended the walk of folder itself.
+    BOOL CollectImageFiles(CString folder);
+    BOOL CopyImageFiles(CString folder);
 
     // ---- Job state (m_nRunning is the base's: the engine polls it there) ----
     CListCtrl* m_pFileList = nullptr;
@@ -30,6 +64,9 @@ public:
     CString m_strSourceFile;
     CStringArray m_arrImageFiles;
     CString m_strImageFolder;
+
+private:
+    BOOL WriteResourceFile(UINT resourceId, const wchar_t* fileName, CString& path);
 };
 
 // The one application object, through the framework's accessor.

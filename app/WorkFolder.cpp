@@ -1,0 +1,132 @@
+// The work folder, the two embedded resources written into it, and the names of
+// the folders a job extracts into.
+#include "app/ParlowenApp.h"
+#include "app/WorkFolder.h"
+#include "platform/core/File.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/PrivateFolder.h"
+#include "platform/core/Resources.h"
+#include "res/ResourceIds.h"
+
+namespace {
+
+CString WithTrailingSeparator(CString folder) {
+    if (folder.IsEmpty() || folder.back() != kPathSeparator) folder += kPathSeparator;
+    return folder;
+}
+
+// The fixed names W holds next to the damaged file's folder.
+const wchar_t* const kReservedNames[] = {kTemplateFileName, kWaitPageFileName, kTrialFolderName,
+                                         kTemplateFolderName};
+
+}  // namespace
+
+CString CParlowenApp::GetTempWorkFolder() {
+    const CString temp = GetTempPathW();
+    if (temp.IsEmpty()) return CString();
+    const CString folder = WithTrailingSeparator(temp) + kWorkFolderName;
+    CreateDirectoryW(folder);
+    if (!IsOwnRealFolder(folder)) {
+        // A link or a file in W's place would lead every delete and write elsewhere:
+        // take it away (a link is removed, not followed) and make the folder anew.
+        if (PathFileExistsW(folder) && !PathIsDirectoryW(folder)) DeleteFileW(folder);
+        CreateDirectoryW(folder);
+        if (!IsOwnRealFolder(folder)) return CString();
+    }
+    return folder + kPathSeparator;
+}
+
+void CParlowenApp::DeleteFolderContents(CString folder) {
+    // Neither an empty path nor the root may ever be emptied; a link to a folder is
+    // not walked into, so nothing outside the folder is touched.
+    if (folder.IsEmpty() || !PathIsDirectoryW(folder)) return;
+    const CString root = WithTrailingSeparator(folder);
+    if (root == kPathSeparatorString) return;
+
+    CFileFind finder;
+    BOOL more = finder.FindFile(root + L"*.*");
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots()) continue;
+        const CString path = finder.GetFilePath();
+        if (finder.IsDirectory()) {
+            DeleteFolderContents(path);
+            RemoveDirectoryW(path);
+        } else {
+            DeleteFileW(path);  // a link is a file here: the link goes, its target stays
+        }
+    }
+    finder.Close();
+}
+
+void CParlowenApp::CleanTempWorkFolder() {
+    const CString folder = GetTempWorkFolder();
+    if (folder.IsEmpty()) return;
+    if (_waccess(folder, 0) == 0) {
+        DeleteFolderContents(folder);
+        RemoveDirectoryW(folder);
+    }
+}
+
+BOOL CParlowenApp::WriteWaitPage(CString& path) { return WriteResourceFile(IDR_WAIT_PAGE, kWaitPageFileName, path); }
+
+BOOL CParlowenApp::WriteTemplateDocx(CString& path) {
+    return WriteResourceFile(IDR_TEMPLATE_DOCX, kTemplateFileName, path);
+}
+
+BOOL CParlowenApp::WriteResourceFile(UINT resourceId, const wchar_t* fileName, CString& path) {
+    path.Empty();
+    try {
+        ResourceData resource;
+        if (!FindResourceData(resourceId, RT_RCDATA, resource)) return FALSE;
+        const CString folder = GetTempWorkFolder();
+        if (folder.IsEmpty()) return FALSE;
+        const CString target = WithTrailingSeparator(folder) + fileName;
+        // Whatever stands there goes first, a link included, so that the new file is
+        // exactly the resource and is never written through a link.
+        if (PathFileExistsW(target)) DeleteFileW(target);
+
+        CFile file;
+        if (!file.Open(target, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) return FALSE;
+        const BOOL written = file.Write(resource.data, static_cast<UINT>(resource.size));
+        file.Close();
+        if (!written) {
+            // A truncated template would be extracted as a damaged one: leave none.
+            DeleteFileW(target);
+            return FALSE;
+        }
+        path = target;
+        return TRUE;
+    } catch (...) {
+        path.Empty();
+        return FALSE;
+    }
+}
+
+CString CParlowenApp::FileNameFromPath(CString path) {
+    const int last = path.ReverseFind(kPathSeparator);
+    if (last < 0) return CString();
+    return path.Mid(last + 1);
+}
+
+CString CParlowenApp::DocumentFolderName(const CString& fileName) {
+    bool reserved = fileName.IsEmpty() || fileName == L"." || fileName == L"..";
+    for (const wchar_t* name : kReservedNames) reserved = reserved || fileName.CompareNoCase(name) == 0;
+    return reserved ? fileName + L'_' : fileName;
+}
+
+CString CParlowenApp::MakeDocumentFolder(const CString& sourcePath) {
+    const CString workFolder = GetTempWorkFolder();
+    if (workFolder.IsEmpty()) return CString();
+    const CString folder = workFolder + DocumentFolderName(FileNameFromPath(sourcePath));
+    CreateDirectoryW(folder);
+    return WithTrailingSeparator(folder);
+}
+
+CString CParlowenApp::MakeTemplateFolder() {
+    const CString workFolder = GetTempWorkFolder();
+    if (workFolder.IsEmpty()) return CString();
+    const CString folder = workFolder + kTemplateFolderName;
+    CreateDirectoryW(folder);
+    return WithTrailingSeparator(folder);
+}
