@@ -201,8 +201,11 @@ TEST(ZipWriterFields, ArchiveSuffixesAreStoredInAnyCaseAndAllElseDeflated) {
         EXPECT_EQ(e.central.method, e.local.method);
         EXPECT_EQ(e.local.flags, kCases[i].stored ? 0 : 2);
         EXPECT_EQ(e.central.flags, e.local.flags);
-        if (kCases[i].stored) EXPECT_EQ(e.data, content);
-        else EXPECT_LT(e.data.size(), content.size());
+        if (kCases[i].stored) {
+            EXPECT_EQ(e.data, content);
+        } else {
+            EXPECT_LT(e.data.size(), content.size());
+        }
         EXPECT_EQ(ZipEntryContent(e), content);
     }
 }
