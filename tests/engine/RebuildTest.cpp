@@ -85,6 +85,8 @@ const std::string kOuterTail = "<w:p w:rsidR=\"3\"><w:r><w:t>Tail</w:t></w:r></w
 const std::string kNestedDoc = "<w:document><w:body>" + std::string("<w:tbl><w:tr><w:tc>") + kInner + kOuterTail +
                                "</w:body></w:document>";
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<RangeCase> RangeCases() {
     const int ps = ParaStartAt(kParaDoc, "<w:p w:rsidR"), pe = ParaEndAt(kParaDoc);
     const int tps = ParaStartAt(kTableDoc, "<w:p w:rsidR"), tpe = ParaEndAt(kTableDoc);
