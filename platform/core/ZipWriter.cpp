@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -165,12 +166,19 @@ bool WriteAllAt(int fd, const unsigned char* data, std::size_t size, ULONGLONG o
     return true;
 }
 
-std::string UniqueSuffix() {
+// A hidden name beside the target, unique to this archive. The target's own name
+// is cut short in it so that a long name still leaves room for the suffix.
+std::string TemporaryPathFor(const std::string& target) {
     static std::atomic<unsigned> counter {0};
+    constexpr std::size_t kKeptNameBytes = 64;
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = target.substr(folder.size(), kKeptNameBytes);
     auto ticks = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    char text[64];
-    std::snprintf(text, sizeof text, ".%d.%u.%llx.part", static_cast<int>(::getpid()), counter++, ticks & 0xFFFFFFull);
-    return text;
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.%llx.part", static_cast<int>(::getpid()), counter++,
+                  ticks & 0xFFFFFFull);
+    return folder + "." + name + suffix;
 }
 
 }  // namespace
@@ -445,7 +453,7 @@ HZIP ZipWriterCreate(const CString& path) {
         // The temporary name lies in the target's folder so that the final rename
         // stays on one file system and replaces the target in one step.
         for (int attempt = 0; attempt < 100 && a->fd < 0; ++attempt) {
-            a->tempPath = a->finalPath + UniqueSuffix();
+            a->tempPath = TemporaryPathFor(a->finalPath);
             a->fd = ::open(a->tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (a->fd < 0 && errno != EEXIST) return nullptr;
         }

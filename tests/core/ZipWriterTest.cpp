@@ -394,3 +394,16 @@ TEST(ZipWriterArchive, InfoZipReadsTheNamesAndContentsBack) {
     ASSERT_EQ(RunCommand("unzip -p " + ShellQuote(ToUtf8(archive)) + " word/a.xml", &content), 0);
     EXPECT_EQ(content, "<alpha/>");
 }
+
+TEST(ZipWriterArchive, ATargetNameAsLongAsTheFileSystemAllowsIsWritten) {
+    TempFolder folder;
+    CString source = folder.Join(L"data.xml");
+    ASSERT_TRUE(WriteFileBytes(source, "<data/>"));
+    std::wstring name(250, L'n');
+    CString archive = folder.Join(name + L".docx");
+    HZIP zip = ZipWriterCreate(archive);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_TRUE(ZipWriterAddFile(zip, L"data.xml", source));
+    EXPECT_TRUE(ZipWriterClose(zip));
+    EXPECT_TRUE(UnzipTestAccepts(archive));
+}
