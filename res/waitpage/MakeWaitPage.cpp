@@ -226,8 +226,12 @@ std::string Base64Lines(const std::string& data) {
 }
 
 const char kBoundary[] = "----=_NextPart_000_0000_Parlowen.Wait";
-const char kPageLocation[] = "file:///parlowen/wait.htm";
-const char kImageLocation[] = "file:///parlowen/wait.gif";
+// The browser serves an MHTML page's parts from the file itself, found by these
+// locations; it refuses file: locations there as local resources, so the parts are
+// named with http: under a domain that can never resolve (.invalid) and nothing is
+// ever fetched.
+const char kPageLocation[] = "http://parlowen.invalid/wait.htm";
+const char kImageLocation[] = "http://parlowen.invalid/wait.gif";
 
 std::string MakeMhtml(const std::string& gif) {
     const std::string crlf = "\r\n";
