@@ -1,0 +1,219 @@
+// The first half of a salvage: the package is scanned for local file header
+// signatures, in 1 MiB windows and then in the tail that no whole window covers.
+// Nothing here reads the central directory; its first header only ends the scan.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/ZipFormat.h"
+#include "engine/ZipSalvage.h"
+#include "platform/core/Messages.h"
+#include "platform/core/WinApp.h"
+
+namespace zip_salvage {
+namespace {
+
+using zip_format::HasSignature;
+using zip_format::kCentralHeaderSignature;
+using zip_format::kLocalHeaderLength;
+using zip_format::LocalFileHeader;
+
+constexpr std::size_t kWindowSize = 1u << 20;
+// A window tests only the positions whose whole 30-byte header lies inside it. The
+// next window begins 30 bytes before the point at which this one stopped, so a
+// header cut by a window's end is found by the next window.
+constexpr std::size_t kWindowTestEnd = kWindowSize - kLocalHeaderLength;  // 1,048,546
+constexpr ULONGLONG kWindowOverlap = kLocalHeaderLength;
+constexpr ULONGLONG kProgressPointSpacing = 10000;
+constexpr std::int16_t kLargestValidNameLength = 1024;
+
+struct HeapFree {
+    void operator()(unsigned char* p) const { std::free(p); }
+};
+using HeapBuffer = std::unique_ptr<unsigned char, HeapFree>;
+
+HeapBuffer AllocateBuffer(std::size_t size) {
+    return HeapBuffer(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
+}
+
+bool IsCentralHeaderAt(const unsigned char* p) { return HasSignature(p, kCentralHeaderSignature); }
+
+// The first position in [from, end) that holds a local or central header signature,
+// or end. Every byte before end + 3 must be readable.
+std::size_t FindSignature(const unsigned char* bytes, std::size_t from, std::size_t end) {
+    std::size_t i = from;
+    while (i < end) {
+        const void* hit = std::memchr(bytes + i, 'P', end - i);
+        if (!hit) return end;
+        i = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - bytes);
+        if (bytes[i + 1] == 'K' && ((bytes[i + 2] == 3 && bytes[i + 3] == 4) || (bytes[i + 2] == 1 && bytes[i + 3] == 2)))
+            return i;
+        ++i;
+    }
+    return end;
+}
+
+// The sanity test a header found in a window must pass before its data is skipped.
+// Each field is read as a signed 16-bit value, so a name length of 0x8000 or more
+// counts as negative and passes.
+bool IsPlausibleHeader(const LocalFileHeader& header) {
+    return header.SignedVersionNeeded() >= 0 && header.SignedFlags() >= 0 && header.SignedExtraFieldLength() >= 0 &&
+           header.SignedFileNameLength() <= kLargestValidNameLength;
+}
+
+class PackageScanner {
+public:
+    PackageScanner(Zip& zip, ULONGLONG packageLength) : m_zip(zip), m_file(zip.m_File), m_length(packageLength) {}
+
+    bool Run();
+
+private:
+    enum class WindowResult { Finished, Stopped };
+
+    WindowResult ScanWindow(const unsigned char* window, ULONGLONG& windowsDone);
+    void ScanTail(ULONGLONG rangeEnd);
+
+    void ReportPosition(ULONGLONG position) { SendProgressPosition(m_zip.m_hProgressWnd, PerMille(position, m_length)); }
+    // Progress points stand at file offsets that are multiples of 10,000.
+    void ReportIfProgressPoint(ULONGLONG position) {
+        if (position % kProgressPointSpacing == 0) ReportPosition(position);
+    }
+    // The offset, counted from base, of the next progress point after base + i.
+    static std::size_t NextProgressPoint(ULONGLONG base, std::size_t i) {
+        return i + static_cast<std::size_t>(kProgressPointSpacing - (base + i) % kProgressPointSpacing);
+    }
+    void Record(ULONGLONG offset) { m_zip.m_HeaderOffsets.push_back(offset); }
+
+    Zip& m_zip;
+    CFile& m_file;
+    const ULONGLONG m_length;
+    LocalFileHeader m_foundHeader;
+};
+
+bool PackageScanner::Run() {
+    const ULONGLONG rangeStart = m_zip.m_nScanStart <= m_length ? m_zip.m_nScanStart : 0;
+    const ULONGLONG rangeEnd =
+        (m_zip.m_nScanEnd > rangeStart && m_zip.m_nScanEnd <= m_length) ? m_zip.m_nScanEnd : m_length;
+    m_file.Seek(static_cast<LONGLONG>(rangeStart), CFile::begin);
+
+    const ULONGLONG windowCount = (rangeEnd - rangeStart) / kWindowSize;
+    {
+        HeapBuffer window = AllocateBuffer(kWindowSize);
+        if (!window) return false;
+        SendMessageW(m_zip.m_hProgressWnd, WM_PROGRESS_RANGE, 0, 1000);
+
+        ULONGLONG windowsDone = 0;
+        while (windowsDone < windowCount) {
+            if (m_zip.m_bStop || IsStopRequested() || m_zip.m_bCentralDirFound) break;
+            if (ScanWindow(window.get(), windowsDone) == WindowResult::Stopped) break;
+        }
+    }
+    ScanTail(rangeEnd);
+    return true;
+}
+
+PackageScanner::WindowResult PackageScanner::ScanWindow(const unsigned char* window, ULONGLONG& windowsDone) {
+    const ULONGLONG windowStart = m_file.GetPosition();
+    ReadUpTo(m_file, const_cast<unsigned char*>(window), kWindowSize);
+
+    std::size_t i = 0;
+    ULONGLONG jumpedWindows = 0;  // above 0 once an entry's data reaches past this window
+    while (i < kWindowTestEnd && !m_zip.m_bCentralDirFound) {
+        if (IsStopRequested()) return WindowResult::Stopped;
+        // Plain bytes only advance the position; between two progress points nothing
+        // but a signature needs attention.
+        const std::size_t segmentEnd = std::min(kWindowTestEnd, NextProgressPoint(windowStart, i));
+        const std::size_t at = FindSignature(window, i, segmentEnd);
+        if (at == segmentEnd) {
+            i = segmentEnd;
+            ReportIfProgressPoint(windowStart + i);
+            continue;
+        }
+        i = at;
+        if (IsStopRequested()) return WindowResult::Stopped;
+        if (IsCentralHeaderAt(window + i)) {
+            Record(windowStart + i);
+            m_zip.m_bCentralDirFound = true;
+            ReportIfProgressPoint(windowStart + i);
+            break;
+        }
+        std::memcpy(m_foundHeader.bytes, window + i, kLocalHeaderLength);
+        if (!IsPlausibleHeader(m_foundHeader)) {
+            i += kLocalHeaderLength;
+            ReportPosition(windowStart + i);
+            continue;
+        }
+        Record(windowStart + i);
+        // The entry's data is skipped by its compressed size alone; the scan resumes
+        // name length + extra length bytes before the data's end, which only costs
+        // a few tests.
+        const ULONGLONG resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
+        const ULONGLONG windowsAhead = resume / kWindowSize;
+        if (windowsAhead == 0) {
+            i = static_cast<std::size_t>(resume);
+            ReportPosition(windowStart + i);
+            continue;
+        }
+        jumpedWindows = windowsAhead;
+        ReportPosition(windowStart + windowsAhead * kWindowSize);
+        break;
+    }
+
+    const ULONGLONG scanPosition = jumpedWindows ? windowStart + jumpedWindows * kWindowSize : windowStart + i;
+    const ULONGLONG nextWindow = scanPosition >= kWindowOverlap ? scanPosition - kWindowOverlap : 0;
+    m_file.Seek(static_cast<LONGLONG>(nextWindow), CFile::begin);
+    windowsDone += jumpedWindows ? jumpedWindows : 1;
+    return WindowResult::Finished;
+}
+
+void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
+    const ULONGLONG tailStart = m_file.GetPosition();
+    if (m_zip.m_bStop || tailStart >= rangeEnd) return;
+    // A scan that has already ended would refuse the tail's first test anyway.
+    if (m_zip.m_bCentralDirFound || IsStopRequested()) return;
+
+    const ULONGLONG tailLength64 = rangeEnd - tailStart;
+    if (tailLength64 > SIZE_MAX) return;
+    const std::size_t tailLength = static_cast<std::size_t>(tailLength64);
+    HeapBuffer tail = AllocateBuffer(tailLength);
+    if (!tail) return;
+    ReadUpTo(m_file, tail.get(), tailLength);
+    if (tailLength < 4) return;
+
+    const unsigned char* bytes = tail.get();
+    const std::size_t testEnd = tailLength - 3;  // every position with four bytes left
+    std::size_t i = 0;
+    while (i < testEnd && !m_zip.m_bCentralDirFound) {
+        if (IsStopRequested()) return;
+        const std::size_t segmentEnd = std::min(testEnd, NextProgressPoint(tailStart, i));
+        const std::size_t at = FindSignature(bytes, i, segmentEnd);
+        if (at == segmentEnd) {
+            i = segmentEnd;
+            ReportIfProgressPoint(tailStart + i);
+            continue;
+        }
+        i = at;
+        if (IsStopRequested()) return;
+        if (IsCentralHeaderAt(bytes + i)) {
+            Record(tailStart + i);
+            m_zip.m_bCentralDirFound = true;
+            ReportIfProgressPoint(tailStart + i);
+            break;
+        }
+        // The tail records every local header signature without a test, even one
+        // inside an entry's data.
+        Record(tailStart + i);
+        i += 4;
+        ReportPosition(tailStart + i);
+    }
+}
+
+}  // namespace
+
+bool ScanPackage(Zip& zip, ULONGLONG packageLength) {
+    PackageScanner scanner(zip, packageLength);
+    return scanner.Run();
+}
+
+}  // namespace zip_salvage

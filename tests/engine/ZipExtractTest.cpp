@@ -1,0 +1,392 @@
+// What a salvage writes: entries of every kind, names, descriptors, ZIP64 fields,
+// truncation and damaged deflate data, each checked by the files it leaves.
+#include <functional>
+#include <zlib.h>
+
+#include "ZipTestFixture.h"
+
+namespace zip_tests {
+namespace {
+
+using testing_support::BuiltPackage;
+using testing_support::Crc32;
+using testing_support::DescriptorKind;
+using testing_support::IncompressibleBytes;
+using testing_support::PackageBuilder;
+using testing_support::PackageEntry;
+using testing_support::RawDeflate;
+using Tree = std::map<std::string, std::string>;
+
+// Text that deflate shrinks only a little: words picked pseudo-randomly.
+std::string WordText(std::size_t length, std::uint32_t seed = 7) {
+    static const char* const kWords[] = {"<w:p>", "<w:r>", "<w:t>", "lorem", "ipsum", "dolor", "sit",
+                                         "amet", "</w:t>", "</w:r>", "</w:p>", " ", "quod", "erat", "17", "\n"};
+    std::string text;
+    std::uint32_t state = seed;
+    while (text.size() < length) {
+        state = state * 1664525u + 1013904223u;
+        text += kWords[(state >> 13) % 16];
+        text += static_cast<char>('a' + (state >> 24) % 26);
+    }
+    text.resize(length);
+    return text;
+}
+
+// Content whose raw deflate data is exactly compressedSize bytes long.
+std::string ContentDeflatingTo(std::size_t compressedSize, int& level) {
+    for (int tryLevel : {6, 0}) {
+        for (std::size_t n = compressedSize; n + 300 > compressedSize && n > 0; --n) {
+            std::string content = IncompressibleBytes(n, 3);
+            if (RawDeflate(content, tryLevel).size() == compressedSize) {
+                level = tryLevel;
+                return content;
+            }
+        }
+    }
+    ADD_FAILURE() << "no content deflates to " << compressedSize << " bytes";
+    return {};
+}
+
+PackageEntry DeflatedOfSize(const std::string& name, std::size_t compressedSize, std::string& content) {
+    int level = 6;
+    content = ContentDeflatingTo(compressedSize, level);
+    PackageEntry entry = PackageBuilder::Deflated(name, content, level);
+    EXPECT_EQ(entry.data.size(), compressedSize);
+    EXPECT_NE(entry.header.compressedSize, entry.header.uncompressedSize);
+    return entry;
+}
+
+struct ExtractCase {
+    const char* name;
+    std::function<std::string(Tree& expected)> build;  // builds the package and fills what must come out
+};
+
+const ExtractCase kExtractCases[] = {
+    {"SoundPackage",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string types = "<?xml version=\"1.0\"?><Types/>";
+         const std::string document = WordText(400000);
+         const std::string image = IncompressibleBytes(5000);
+         b.AddDeflated("[Content_Types].xml", types);
+         b.Add(PackageBuilder::Directory("_rels/"));
+         b.AddDeflated("_rels/.rels", "<Relationships/>");
+         auto& doc = b.AddDeflated("word/document.xml", document);
+         EXPECT_GT(doc.data.size(), 16384u * 3);
+         EXPECT_NE(doc.data.size() % 16384, 0u);
+         b.AddStored("word/media/image1.png", image);
+         b.Add(PackageBuilder::Directory("docProps/"));
+         expected = {{"[Content_Types].xml", types}, {"_rels/", ""},           {"_rels/.rels", "<Relationships/>"},
+                     {"word/", ""},                  {"word/document.xml", document}, {"word/media/", ""},
+                     {"word/media/image1.png", image}};
+         return b.Build().bytes;
+     }},
+    {"DeflatedBelowAtAndAboveOneBlock",
+     [](Tree& expected) {
+         PackageBuilder b;
+         std::string below, at, twice, above;
+         b.Add(DeflatedOfSize("below.bin", 16383, below));
+         b.Add(DeflatedOfSize("at.bin", 16384, at));
+         b.Add(DeflatedOfSize("twice.bin", 32768, twice));
+         b.Add(DeflatedOfSize("above.bin", 16385, above));
+         expected = {{"below.bin", below}, {"at.bin", at}, {"twice.bin", twice}, {"above.bin", above}};
+         return b.Build().bytes;
+     }},
+    {"StoredEntriesAreCopied",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string media = IncompressibleBytes(70000, 9);
+         b.AddStored("media.bin", media);
+         b.AddStored("one.txt", "x");
+         // A deflated entry whose sizes happen to be equal is taken as stored.
+         auto& odd = b.AddDeflated("equal.bin", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+         odd.header.uncompressedSize = odd.header.compressedSize;
+         expected = {{"media.bin", media}, {"one.txt", "x"}, {"equal.bin", odd.data}};
+         return b.Build().bytes;
+     }},
+    {"FoldersAndEmptyFilesGiveNothing",
+     [](Tree& expected) {
+         PackageBuilder b;
+         b.Add(PackageBuilder::Directory("empty/"));
+         b.Add(PackageBuilder::Directory("deep/er/"));
+         b.AddStored("empty.txt", "");
+         b.AddStored("kept.txt", "kept");
+         expected = {{"kept.txt", "kept"}};
+         return b.Build().bytes;
+     }},
+    {"CompressedSizeZeroGivesEmptyFile",
+     [](Tree& expected) {
+         PackageBuilder b;
+         auto& e = b.AddDeflated("zero.xml", "some text here");
+         e.header.compressedSize = 0;
+         expected = {{"zero.xml", ""}};
+         return b.Build().bytes;
+     }},
+    {"DataDescriptors",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string text = WordText(30000, 2);
+         const std::string media = IncompressibleBytes(3000, 4);
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("signed.xml", text), DescriptorKind::Signed);
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("unsigned.xml", text), DescriptorKind::Unsigned);
+         PackageBuilder::UseDataDescriptor(b.AddStored("stored.bin", media), DescriptorKind::Signed);
+         // Sizes in the header win over the descriptor: it is read only when both are 0.
+         auto& headerSizes = b.AddDeflated("header-sizes.xml", text);
+         headerSizes.header.flags = 0x0008;
+         headerSizes.descriptor = DescriptorKind::Signed;
+         headerSizes.descriptorCompressedSize = 5;
+         headerSizes.descriptorUncompressedSize = 5;
+         // A descriptor whose compressed size exceeds its uncompressed size is not used.
+         auto& bad = b.AddDeflated("bad.xml", text);
+         PackageBuilder::UseDataDescriptor(bad);
+         bad.descriptorCompressedSize = bad.descriptorUncompressedSize + 1;
+         auto& badWithCrc = b.AddDeflated("bad-with-crc.xml", text);
+         PackageBuilder::UseDataDescriptor(badWithCrc);
+         badWithCrc.descriptorCompressedSize = badWithCrc.descriptorUncompressedSize + 1;
+         badWithCrc.header.crc32 = 0x1234;
+         // The last entry's descriptor stands before the central directory.
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("last.xml", text));
+         expected = {{"signed.xml", text},      {"unsigned.xml", text}, {"stored.bin", media},
+                     {"header-sizes.xml", text}, {"bad-with-crc.xml", ""}, {"last.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"DescriptorWithoutNextOffsetIsNotRead",
+     [](Tree& expected) {
+         PackageBuilder b;
+         b.AddStored("first.txt", "first");
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("streamed.xml", WordText(500)));
+         expected = {{"first.txt", "first"}};
+         return b.Build(false).bytes;
+     }},
+    {"NestedAndOddNames",
+     [](Tree& expected) {
+         PackageBuilder b;
+         b.AddStored("a/b/c.xml", "c");
+         b.AddStored("/root.xml", "root");
+         b.AddStored("x\\y\\back.xml", "back");
+         b.AddStored("a//double.xml", "double");
+         b.AddStored("plain.xml", "plain");
+         b.AddStored(std::string("zero\0tail.xml", 13), "zero");
+         b.AddStored("folder/", "not a folder: it has data");
+         expected = {{"a/", ""},         {"a/b/", ""},          {"a/b/c.xml", "c"},       {"root.xml", "root"},
+                     {"x/", ""},         {"x/y/", ""},          {"x/y/back.xml", "back"}, {"a/double.xml", "double"},
+                     {"plain.xml", "plain"}, {"zero", "zero"}};
+         return b.Build().bytes;
+     }},
+    {"NamesOf1023And1024Bytes",
+     [](Tree& expected) {
+         PackageBuilder b;
+         // Pieces of 200 bytes keep every file-system name short enough.
+         std::string name1023;
+         const std::string piece(200, 'p');
+         for (int i = 0; i < 4; ++i) name1023 += piece + "/";
+         name1023 += std::string(1023 - name1023.size(), 'f');
+         std::string name1024 = name1023 + "g";
+         name1024[0] = 'q';
+         b.AddStored(name1023, "long");
+         b.AddStored(name1024, "too long");
+         std::string folder;
+         for (int i = 0; i < 4; ++i) {
+             folder += piece + "/";
+             expected[folder] = "";
+         }
+         expected[name1023] = "long";
+         return b.Build().bytes;
+     }},
+    {"TruncatedInsideLastEntry",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string text = WordText(60000, 5);
+         b.AddDeflated("whole.xml", text);
+         b.AddDeflated("cut.xml", text);
+         BuiltPackage p = b.Build(false);
+         p.bytes.resize(p.dataOffsets[1] + 100);
+         expected = {{"whole.xml", text}, {"cut.xml", ""}};
+         return p.bytes;
+     }},
+    {"DataEndingExactlyAtTheEnd",
+     [](Tree& expected) {
+         PackageBuilder b;
+         b.AddStored("first.bin", "first");
+         b.AddStored("last.bin", "ends at the end of the file");
+         expected = {{"first.bin", "first"}, {"last.bin", ""}};
+         return b.Build(false).bytes;
+     }},
+    {"DataEndingOneByteBeforeTheEnd",
+     [](Tree& expected) {
+         PackageBuilder b;
+         b.AddStored("last.bin", "ends one byte early");
+         b.AddRaw("!");
+         expected = {{"last.bin", "ends one byte early"}};
+         return b.Build(false).bytes;
+     }},
+    {"Zip64Sizes",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string text = WordText(50000, 11);
+         const std::string media = IncompressibleBytes(20000, 12);
+         PackageBuilder::UseZip64Sizes(b.AddDeflated("word/document.xml", text));
+         PackageBuilder::UseZip64Sizes(b.AddStored("media.bin", media));
+         auto& streamed = b.AddDeflated("streamed.xml", text);
+         PackageBuilder::UseDataDescriptor(streamed, DescriptorKind::Zip64Signed);
+         PackageBuilder::UseZip64Sizes(streamed);
+         expected = {{"word/", ""}, {"word/document.xml", text}, {"media.bin", media}, {"streamed.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"HighVersionNeededWithOrdinarySizes",
+     [](Tree& expected) {
+         // Some writers put 788 (0x0314) into every header of an ordinary package.
+         PackageBuilder b;
+         const std::string text = WordText(40000, 13);
+         for (const char* name : {"a.xml", "b.xml"}) b.AddDeflated(name, text).header.versionNeeded = 0x0314;
+         auto& negative = b.AddDeflated("negative.xml", text);
+         negative.header.versionNeeded = 0x8014;
+         auto& streamed = b.AddDeflated("streamed.xml", text);
+         PackageBuilder::UseDataDescriptor(streamed);
+         streamed.header.versionNeeded = 0x0314;
+         b.Add(PackageBuilder::Directory("dir/")).header.versionNeeded = 0x0314;
+         expected = {{"a.xml", text}, {"b.xml", text}, {"negative.xml", text}, {"streamed.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"LargePackageScannedInWindows",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string document = WordText(3000000, 17);
+         const std::string media = IncompressibleBytes(2500000, 18);
+         const std::string small = IncompressibleBytes(700000, 19);
+         b.AddDeflated("[Content_Types].xml", "<Types/>");
+         b.AddDeflated("word/document.xml", document);
+         b.AddStored("word/media/image1.jpeg", media);
+         b.AddStored("word/media/image2.jpeg", small);
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("word/styles.xml", WordText(20000, 3)));
+         b.AddDeflated("docProps/app.xml", "<Properties/>");
+         expected = {{"[Content_Types].xml", "<Types/>"},
+                     {"word/", ""},
+                     {"word/document.xml", document},
+                     {"word/media/", ""},
+                     {"word/media/image1.jpeg", media},
+                     {"word/media/image2.jpeg", small},
+                     {"word/styles.xml", WordText(20000, 3)},
+                     {"docProps/", ""},
+                     {"docProps/app.xml", "<Properties/>"}};
+         return b.Build().bytes;
+     }},
+};
+
+class ZipExtractTest : public ZipFixture, public ::testing::WithParamInterface<ExtractCase> {};
+
+TEST_P(ZipExtractTest, WritesEveryEntryItCanRead) {
+    Tree expected;
+    const std::string package = GetParam().build(expected);
+    EXPECT_EQ(Salvage(package), 1);
+    const Tree actual = Output();
+    // Compare names first so that a failure does not print megabytes of content.
+    std::vector<std::string> expectedNames, actualNames;
+    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+    for (const auto& [name, bytes] : actual) actualNames.push_back(name);
+    ASSERT_EQ(actualNames, expectedNames);
+    for (const auto& [name, bytes] : expected) {
+        SCOPED_TRACE(name);
+        const std::string& got = actual.at(name);
+        EXPECT_EQ(got.size(), bytes.size());
+        EXPECT_TRUE(got == bytes);
+    }
+    EXPECT_FALSE(m_zip.m_File.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZipExtractTest, ::testing::ValuesIn(kExtractCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names that would lead outside the output folder are skipped; a leading separator
+// keeps the name inside it.
+TEST_F(ZipFixture, HostileNamesStayInsideTheOutputFolder) {
+    PackageBuilder b;
+    for (const char* name : {"../x", "a/../../x", "..\\x", "a\\..\\..\\y", "a/..", "..", "ok/../../../z"})
+        b.AddStored(name, "escaped");
+    b.AddStored("/abs.xml", "inside");
+    b.AddStored("//twice/abs.xml", "inside too");
+    b.AddStored("safe.xml", "safe");
+    EXPECT_EQ(Salvage(b.Build().bytes), 1);
+    const Tree root = ReadTree(Root());
+    const Tree expected = {{"out/", ""},
+                           {"out/abs.xml", "inside"},
+                           {"out/twice/", ""},
+                           {"out/twice/abs.xml", "inside too"},
+                           {"out/safe.xml", "safe"},
+                           {"package.docx", testing_support::ReadFileBytes(PackagePath())}};
+    EXPECT_EQ(root, expected);
+}
+
+// An existing file is emptied and rewritten; an entry recorded twice rewrites it.
+TEST_F(ZipFixture, ExistingFilesAreReplaced) {
+    ASSERT_TRUE(testing_support::WriteFileBytes(OutFolder() + L"a.txt", std::string(5000, 'o')));
+    PackageBuilder b;
+    b.AddStored("a.txt", "new");
+    EXPECT_EQ(Salvage(b.Build().bytes), 1);
+    EXPECT_EQ(Output(), (Tree{{"a.txt", "new"}}));
+}
+
+// Raw deflate data of content that ends on a byte boundary without a final block,
+// so that whatever follows is read as the next block.
+std::string DeflateFlushed(const std::string& content) {
+    z_stream s{};
+    EXPECT_EQ(deflateInit2(&s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string data(deflateBound(&s, content.size()) + 64, '\0');
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+    s.avail_in = static_cast<uInt>(content.size());
+    s.next_out = reinterpret_cast<Bytef*>(data.data());
+    s.avail_out = static_cast<uInt>(data.size());
+    EXPECT_EQ(deflate(&s, Z_FULL_FLUSH), Z_OK);
+    data.resize(s.total_out);
+    deflateEnd(&s);
+    return data;
+}
+
+// A final block of the reserved type: the decoder fails as soon as it meets it.
+const std::string kReservedBlock(8, '\xFF');
+
+PackageEntry DamagedEntry(const std::string& name, const std::string& data, std::size_t uncompressedSize) {
+    PackageEntry entry = PackageBuilder::Stored(name, "");
+    entry.data = data;
+    entry.header.method = 8;
+    entry.header.compressedSize = static_cast<std::uint32_t>(data.size());
+    entry.header.uncompressedSize = static_cast<std::uint32_t>(uncompressedSize);
+    return entry;
+}
+
+// A stream damaged in its middle keeps what was written before the damage; nothing
+// that the failing call of the decoder produced reaches the file.
+TEST_F(ZipFixture, DataErrorInOneBlockKeepsEarlierOutput) {
+    const std::string part = WordText(40000, 21);
+    const std::string data = DeflateFlushed(part) + kReservedBlock;
+    ASSERT_LT(data.size(), 16384u);
+    PackageBuilder b;
+    b.Add(DamagedEntry("damaged.xml", data, part.size() + 1000));
+    b.AddStored("after.txt", "after");
+    EXPECT_EQ(Salvage(b.Build().bytes), 1);
+    // Two full output buffers were written; the third call met the damage.
+    EXPECT_EQ(Output(), (Tree{{"damaged.xml", part.substr(0, 32768)}, {"after.txt", "after"}}));
+}
+
+// Over many blocks: the output stops at the damage (give or take the failing call's
+// output), and the restarts one byte further on find nothing to add.
+TEST_F(ZipFixture, DataErrorInALongStreamKeepsAPrefix) {
+    const std::string part = WordText(300000, 23);
+    const std::string rest = WordText(100000, 24);
+    const std::string data = DeflateFlushed(part) + kReservedBlock + RawDeflate(rest);
+    ASSERT_GT(data.size(), 16384u * 4);
+    PackageBuilder b;
+    b.Add(DamagedEntry("damaged.xml", data, part.size() + rest.size()));
+    b.AddStored("after.txt", "after");
+    EXPECT_EQ(Salvage(b.Build().bytes), 1);
+    const Tree out = Output();
+    ASSERT_EQ(out.count("damaged.xml"), 1u);
+    const std::string& got = out.at("damaged.xml");
+    EXPECT_GE(got.size() + 16384, part.size());
+    EXPECT_LE(got.size(), part.size());
+    EXPECT_TRUE(part.compare(0, got.size(), got) == 0) << "the output is not a prefix of the content";
+    EXPECT_EQ(out.at("after.txt"), "after");
+}
+
+}  // namespace
+}  // namespace zip_tests
