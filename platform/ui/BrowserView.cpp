@@ -1,0 +1,225 @@
+#include "platform/ui/BrowserView.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QPointer>
+#include <QThread>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
+
+namespace {
+
+constexpr DWORD kStyleVisible = 0x10000000;  // WS_VISIBLE
+constexpr DWORD kStyleBorder = 0x00800000;   // WS_BORDER
+
+// The view shows the program's own files only: nothing may reach the network,
+// whatever a damaged document's text or a page's markup points at.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QString scheme = info.requestUrl().scheme();
+        const bool local = scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
+                           scheme == QLatin1String("cid") || scheme == QLatin1String("about");
+        if (!local) info.block(true);
+    }
+};
+
+// A page that follows only the loads the program asks for; a click on a link in a
+// recovered document goes nowhere.
+class ProgramDrivenPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (type == NavigationTypeLinkClicked || type == NavigationTypeFormSubmitted) return false;
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+};
+
+// Holds the view, its page and its private in-memory profile, and takes them down
+// in the order the engine needs: page before profile.
+class BrowserFrame : public QFrame {
+public:
+    explicit BrowserFrame(QWidget* parent) : QFrame(parent) {
+        // No storage name: an off-the-record profile keeps cache and cookies in
+        // memory, so the view writes nothing to the user's folders.
+        m_profile = new QWebEngineProfile();
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        m_interceptor = new LocalOnlyInterceptor(m_profile);
+        m_profile->setUrlRequestInterceptor(m_interceptor);
+
+        QWebEngineSettings* settings = m_profile->settings();
+        settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+        settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        // The preview is written as the document's own bytes with no character set
+        // declared; those bytes are UTF-8 text.
+        settings->setDefaultTextEncoding(QStringLiteral("utf-8"));
+
+        m_view = new QWebEngineView(this);
+        m_view->setPage(new ProgramDrivenPage(m_profile, m_view));
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_view);
+    }
+    ~BrowserFrame() override {
+        delete m_view;
+        delete m_profile;
+    }
+    QWebEngineView* View() const { return m_view; }
+
+private:
+    QWebEngineProfile* m_profile = nullptr;
+    LocalOnlyInterceptor* m_interceptor = nullptr;
+    QWebEngineView* m_view = nullptr;
+};
+
+bool IsRoot() { return geteuid() == 0; }
+bool HasGpuDevice() { return PathIsDirectoryW(L"/dev/dri"); }
+
+}  // namespace
+
+void PrepareBrowserEngine() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::string flags;
+    if (const char* existing = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS")) flags = existing;
+    const auto add = [&flags](const char* flag) {
+        if (flags.find(flag) != std::string::npos) return;
+        if (!flags.empty()) flags += ' ';
+        flags += flag;
+    };
+    if (IsRoot()) add("--no-sandbox");
+    if (!HasGpuDevice()) add("--disable-gpu");
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
+}
+
+// Shared by the owner and the requests in flight, so that a request queued for the
+// UI thread outlives neither the view (a weak pointer) nor the bookkeeping.
+struct SimpleBrowser::State {
+    QPointer<BrowserFrame> frame;
+
+    std::mutex mutex;
+    std::condition_variable loadsEnded;
+    unsigned long long requested = 0;  // loads asked for
+    unsigned long long ended = 0;      // newest request whose load has ended
+
+    // UI thread only: the load under way and its request number.
+    QUrl currentUrl;
+    unsigned long long currentRequest = 0;
+
+    void MarkEnded(unsigned long long request) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (request > ended) ended = request;
+        }
+        loadsEnded.notify_all();
+    }
+};
+
+SimpleBrowser::SimpleBrowser() : m_state(std::make_shared<State>()) {}
+
+SimpleBrowser::~SimpleBrowser() {
+    // The parent page normally takes the view with it; a view still standing goes now.
+    if (m_state->frame) delete m_state->frame.data();
+}
+
+BOOL SimpleBrowser::CreateBrowserView(DWORD style, int left, int top, int right, int bottom, QWidget* parent,
+                                      UINT id) {
+    if (parent == nullptr || m_state->frame || right <= left || bottom <= top) return FALSE;
+    auto* frame = new BrowserFrame(parent);
+    frame->setObjectName(QStringLiteral("browser%1").arg(id));
+    frame->setProperty("controlId", id);
+    if (style & kStyleBorder) {
+        frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+        frame->setLineWidth(1);
+    } else {
+        frame->setFrameStyle(QFrame::NoFrame);
+    }
+    frame->setGeometry(left, top, right - left, bottom - top);
+    frame->View()->setUrl(QUrl(QStringLiteral("about:blank")));
+    m_state->frame = frame;
+
+    std::weak_ptr<State> weak = m_state;
+    QObject::connect(frame->View()->page(), &QWebEnginePage::loadingChanged, frame,
+                     [weak](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                         std::shared_ptr<State> state = weak.lock();
+                         if (!state || state->currentRequest == 0) return;
+                         if (info.url().toLocalFile() == state->currentUrl.toLocalFile())
+                             state->MarkEnded(state->currentRequest);
+                     });
+    // A view that goes with its page ends every wait for it.
+    QObject::connect(frame, &QObject::destroyed, [weak] {
+        if (std::shared_ptr<State> state = weak.lock()) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->ended = state->requested;
+        }
+        if (std::shared_ptr<State> state = weak.lock()) state->loadsEnded.notify_all();
+    });
+    if (style & kStyleVisible) frame->show();
+    return TRUE;
+}
+
+void SimpleBrowser::NavigateTo(LPCWSTR path) {
+    if (path == nullptr) return;
+    const QString localPath = QString::fromStdWString(std::wstring(path));
+    unsigned long long request;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        request = ++m_state->requested;
+    }
+    std::weak_ptr<State> weak = m_state;
+    auto load = [weak, localPath, request] {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) return;
+        if (!state->frame) {
+            state->MarkEnded(request);
+            return;
+        }
+        state->currentUrl = QUrl::fromLocalFile(localPath);
+        state->currentRequest = request;
+        state->frame->View()->load(state->currentUrl);
+    };
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    if (QThread::currentThread() == application->thread()) {
+        load();
+    } else {
+        QMetaObject::invokeMethod(application, std::move(load), Qt::QueuedConnection);
+    }
+}
+
+BOOL SimpleBrowser::WaitForNavigation(DWORD timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    const unsigned long long target = m_state->requested;
+    return m_state->loadsEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                        [this, target] { return m_state->ended >= target; })
+               ? TRUE
+               : FALSE;
+}
+
+QWebEngineView* SimpleBrowser::View() const { return m_state->frame ? m_state->frame->View() : nullptr; }

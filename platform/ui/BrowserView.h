@@ -1,0 +1,47 @@
+#pragma once
+// The preview page's HTML view: a Qt WebEngine view that shows local HTML and
+// MHTML files, with scripts and every remote request switched off. The job asks it
+// to load files from its worker thread; the request returns at once and the view
+// loads on the UI thread.
+#include <memory>
+
+#include "platform/core/CString.h"
+#include "platform/core/Types.h"
+
+class QWidget;
+class QWebEngineView;
+
+// Chromium's switches, set before the application object is made: its sandbox
+// cannot start for root, so it is switched off only then, and without a GPU device
+// it draws in software.
+void PrepareBrowserEngine();
+
+class SimpleBrowser {
+public:
+    SimpleBrowser();
+    ~SimpleBrowser();
+    SimpleBrowser(const SimpleBrowser&) = delete;
+    SimpleBrowser& operator=(const SimpleBrowser&) = delete;
+
+    // A child view of parent at the pixel rectangle (left, top, right, bottom) of
+    // its client area, showing an empty page. The style's WS_VISIBLE and WS_BORDER
+    // are honoured. FALSE when the view cannot be made. Call on the UI thread.
+    BOOL CreateBrowserView(DWORD style, int left, int top, int right, int bottom, QWidget* parent, UINT id);
+
+    // Asks the view to load the local file at path (an HTML or MHTML file) and
+    // returns at once; callable from any thread. Nothing happens without a view.
+    void NavigateTo(LPCWSTR path);
+
+    // Blocks a worker until every load asked for so far has ended (loaded or
+    // failed) or timeoutMs has passed; TRUE when they ended. Never call it on the
+    // UI thread, which does the loading.
+    BOOL WaitForNavigation(DWORD timeoutMs);
+
+    // The view itself, null before creation or after its parent went; UI thread only.
+    QWebEngineView* View() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
