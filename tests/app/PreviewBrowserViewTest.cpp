@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTcpServer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -83,10 +86,40 @@ TEST(PreviewBrowserView, LoadsHtmlAskedForByAWorkerAsUtf8) {
     EXPECT_EQ(PlainText(browser.View()), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
 }
 
-TEST(PreviewBrowserView, LoadsMhtml) {
+// Runs the UI thread's loop while a worker waits for the view's loads.
+BOOL WaitFromWorker(SimpleBrowser& browser) {
+    std::atomic<bool> waited{false};
+    BOOL ended = FALSE;
+    std::thread worker([&] {
+        ended = browser.WaitForNavigation(30000);
+        waited = true;
+    });
+    SpinUntil([&] { return waited.load(); }, 40000);
+    worker.join();
+    return ended;
+}
+
+void Pause(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    SpinUntil([&] { return timer.elapsed() > ms; });
+}
+
+std::string PngBytes(QRgb colour) {
+    QImage image(50, 50, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST(PreviewBrowserView, ShowsAnMhtmlPageWithItsPicture) {
     EnsureApplication();
     TempFolder folder;
     const CString page = folder.Join(L"temp.mht");
+    const std::string png = QByteArray::fromStdString(PngBytes(0xFFFF0000)).toBase64().toStdString();
     ASSERT_TRUE(WriteFileBytes(page,
         "From: <Saved by Parlowen>\r\n"
         "Subject: wait\r\n"
@@ -95,15 +128,15 @@ TEST(PreviewBrowserView, LoadsMhtml) {
         "\r\n"
         "--B\r\n"
         "Content-Type: text/html; charset=\"utf-8\"\r\n"
-        "Content-Location: file:///wait.html\r\n"
+        "Content-Location: http://parlowen/wait.htm\r\n"
         "\r\n"
-        "<html><body><p>Please wait</p><img src=\"file:///wait.gif\"></body></html>\r\n"
+        "<html><body style=\"margin:0\"><img src=\"http://parlowen/wait.png\" width=\"50\" height=\"50\">"
+        "<p>Please wait</p></body></html>\r\n"
         "--B\r\n"
-        "Content-Type: image/gif\r\n"
+        "Content-Type: image/png\r\n"
         "Content-Transfer-Encoding: base64\r\n"
-        "Content-Location: file:///wait.gif\r\n"
-        "\r\n"
-        "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==\r\n"
+        "Content-Location: http://parlowen/wait.png\r\n"
+        "\r\n" + png + "\r\n"
         "--B--\r\n"));
     QWidget parent;
     parent.resize(780, 487);
@@ -111,12 +144,56 @@ TEST(PreviewBrowserView, LoadsMhtml) {
     ASSERT_TRUE(browser.CreateBrowserView(kPreviewStyle, 8, 100, 510, 420, &parent, 32772));
     parent.show();
     browser.NavigateTo(page);
-    std::atomic<bool> waited{false};
-    std::thread worker([&] {
-        browser.WaitForNavigation(30000);
-        waited = true;
-    });
-    ASSERT_TRUE(SpinUntil([&] { return waited.load(); }, 40000));
-    worker.join();
+    ASSERT_TRUE(WaitFromWorker(browser));
     EXPECT_EQ(PlainText(browser.View()), QStringLiteral("Please wait"));
+    // The picture comes from the archive itself, although remote requests are off.
+    Pause(500);
+    const QImage shot = parent.grab().toImage();
+    EXPECT_EQ(shot.pixel(8 + 1 + 20, 100 + 1 + 20), 0xFFFF0000u);
+}
+
+TEST(PreviewBrowserView, MakesNoRemoteRequest) {
+    EnsureApplication();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    TempFolder folder;
+    const CString page = folder.Join(L"output.html");
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.serverPort()) + "/x.png";
+    ASSERT_TRUE(WriteFileBytes(page, "<Html><body><p>text</p><img src=\"" + url + "\"><link rel=\"stylesheet\" href=\"" +
+                                         url + "\"></body> </html>"));
+    QWidget parent;
+    parent.resize(780, 487);
+    SimpleBrowser browser;
+    ASSERT_TRUE(browser.CreateBrowserView(kPreviewStyle, 8, 100, 510, 420, &parent, 32772));
+    browser.NavigateTo(page);
+    ASSERT_TRUE(WaitFromWorker(browser));
+    Pause(300);
+    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_EQ(PlainText(browser.View()), QStringLiteral("text"));
+}
+
+TEST(PreviewBrowserView, WithoutAViewRequestsEndAtOnce) {
+    EnsureApplication();
+    SimpleBrowser browser;
+    browser.NavigateTo(L"/nonexistent/output.html");
+    EXPECT_TRUE(WaitFromWorker(browser));
+    EXPECT_EQ(browser.View(), nullptr);
+    QWidget parent;
+    EXPECT_FALSE(browser.CreateBrowserView(kPreviewStyle, 10, 10, 5, 5, &parent, 32772));
+    EXPECT_FALSE(browser.CreateBrowserView(kPreviewStyle, 8, 100, 510, 420, nullptr, 32772));
+}
+
+TEST(PreviewBrowserView, AViewThatGoesWithItsParentEndsTheWait) {
+    EnsureApplication();
+    TempFolder folder;
+    const CString page = folder.Join(L"output.html");
+    ASSERT_TRUE(WriteFileBytes(page, "<Html><body><p>x</p></body> </html>"));
+    SimpleBrowser browser;
+    {
+        QWidget parent;
+        ASSERT_TRUE(browser.CreateBrowserView(kPreviewStyle, 8, 100, 510, 420, &parent, 32772));
+        browser.NavigateTo(page);
+    }
+    EXPECT_EQ(browser.View(), nullptr);
+    EXPECT_TRUE(WaitFromWorker(browser));
 }
