@@ -18,6 +18,7 @@
 
 #include "platform/ui/BrowserView.h"
 #include "TestSupport.h"
+#include "WorkFolderTestSupport.h"
 
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
@@ -196,4 +197,27 @@ TEST(PreviewBrowserView, AViewThatGoesWithItsParentEndsTheWait) {
     }
     EXPECT_EQ(browser.View(), nullptr);
     EXPECT_TRUE(WaitFromWorker(browser));
+}
+
+class PreviewWaitPageTest : public PrivateTempTest {};
+
+TEST_F(PreviewWaitPageTest, ThePleaseWaitPageShowsItsAnimation) {
+    EnsureApplication();
+    CString path;
+    ASSERT_TRUE(m_app.WriteWaitPage(path));
+    QWidget parent;
+    parent.resize(780, 487);
+    SimpleBrowser browser;
+    ASSERT_TRUE(browser.CreateBrowserView(kPreviewStyle, 8, 100, 510, 420, &parent, 32772));
+    parent.show();
+    browser.NavigateTo(path);
+    ASSERT_TRUE(WaitFromWorker(browser));
+    Pause(500);
+    // Somewhere in the view the dots of the animation are drawn in a dark colour.
+    const QImage shot = parent.grab(QRect(9, 101, 500, 318)).toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qGray(shot.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 100);
 }
