@@ -3,6 +3,7 @@
 // table tags lie, extracts text runs for the HTML preview, and rebuilds the part
 // inside a template package.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/BlockMarker.h"
@@ -49,7 +50,10 @@ public:
     // Frees every buffer of the extraction and empties m_Markers and m_Runs.
     void ReleaseScanData();
 
-    // Writes m_Runs as the HTML preview to path. Always 0.
+    // Writes m_Runs as the HTML preview to path. 0 when the page was written (also
+    // when the job was stopped: a stopped page is shorter but well-formed); -1 when
+    // the file could not be created or a write failed, so that a caller can tell
+    // that no usable page exists.
     int WriteHtmlPreview(CString path);
 
     // ---- Advanced Mode: rebuild and zipping ----
@@ -85,10 +89,11 @@ private:
     // the heap has none.
     char* AllocateScanBuffer(std::size_t size);
     // Reads the bytes [offset, offset + count) into buffer (zeroed beforehand, so a
-    // read cut short by the end of the file leaves zeros) and widens them.
-    CString ReadText(char* buffer, LONGLONG offset, UINT count);
+    // read cut short by the end of the file leaves zeros); the bytes up to the first
+    // zero byte are the text that widening gives.
+    std::string_view ReadBytes(char* buffer, LONGLONG offset, std::size_t count);
     // Sets m_CurProps from one run-properties block.
-    void ApplyRunProperties(const CString& block);
+    void ApplyRunProperties(std::string_view block);
     // True when the paragraph between the two probes holds a numbering element with content.
     bool IsNumberedParagraph(int start, int end);
     void AppendParagraphEnd();

@@ -15,6 +15,7 @@ inline constexpr const wchar_t* RT_PNG = L"PNG";
 inline constexpr const wchar_t* RT_ICON = L"ICON";
 inline constexpr const wchar_t* RT_BITMAP = L"BITMAP";
 inline constexpr const wchar_t* RT_TEXT = L"TEXT";
+inline constexpr const wchar_t* RT_STRING = L"STRING";  // string-table entries, UTF-8 text
 
 // Called by the generated registration code before main().
 bool RegisterResource(UINT id, const wchar_t* type, const unsigned char* data, std::size_t size);

@@ -1,0 +1,186 @@
+// The HTML preview: the run records written as one narrow HTML file.
+#include <string>
+#include <string_view>
+
+#include "engine/DocxXmlScanner.h"
+#include "platform/core/Messages.h"
+#include "platform/core/TextConversion.h"
+#include "platform/core/WinApp.h"
+
+// The preview file, written through a buffer. After a failed write nothing more
+// reaches the file, as if the writing had stopped at that point.
+class HtmlOutput {
+public:
+    explicit HtmlOutput(CFile& file) : m_file(file) { m_buffer.reserve(kFlushSize * 2); }
+
+    void Bytes(std::string_view bytes) {
+        m_buffer.append(bytes);
+        if (m_buffer.size() >= kFlushSize) Flush();
+    }
+    // A record value or skeleton literal, narrowed as a whole.
+    void Text(const CString& text) { Bytes(NarrowToAnsi(text)); }
+    // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
+    // that a document cannot put markup or script into the page.
+    void RunText(const CString& text) {
+        std::string bytes = NarrowToAnsi(text);
+        std::size_t from = 0;
+        for (std::size_t lt = bytes.find('<'); lt != std::string::npos; lt = bytes.find('<', from)) {
+            Bytes(std::string_view(bytes).substr(from, lt - from));
+            Bytes("&lt;");
+            from = lt + 1;
+        }
+        Bytes(std::string_view(bytes).substr(from));
+    }
+    void Flush() {
+        if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()))) {
+            m_failed = true;
+        }
+        m_buffer.clear();
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    static constexpr std::size_t kFlushSize = 64 << 10;
+    CFile& m_file;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+namespace {
+const CString kHtmlOpen = L"<Html><body>";
+const CString kHtmlClose = L"</body> </html>";
+const CString kNull = L"NULL";
+const CString kEmptyParagraphText = L"####";
+const CString kCentre = L"center";
+
+bool HasValue(const CString& value) { return value != kNull && value != kParaEndText; }
+
+void SendProgress(HWND window, std::size_t done, std::size_t count) {
+    SendMessageW(window, WM_PROGRESS_POS, static_cast<WPARAM>(done * 100 / count), 0);
+}
+}  // namespace
+
+void CDocxXmlScanner::WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run) {
+    out.Bytes("<p style=\"");
+    if (HasValue(run.m_strFont)) {
+        out.Bytes("font-family:");
+        out.Text(run.m_strFont);
+        out.Bytes(";");
+    }
+    if (HasValue(run.m_strColor)) {
+        out.Bytes("color:");
+        out.Text(run.m_strColor);
+        out.Bytes(";");
+    }
+    // The size is kept in whole points; 0 means no size was ever read.
+    if (run.m_nSize != kParaEndSize && run.m_nSize != 0) {
+        out.Bytes("font-size:");
+        out.Bytes(std::to_string(run.m_nSize));
+        out.Bytes("pt;");
+    }
+    if (run.m_bBold) out.Bytes("font-weight:Bold;");
+    if (run.m_bItalic) out.Bytes("font-style:Italic;");
+    out.Bytes("\">");
+    const bool highlighted = HasValue(run.m_strHighlight);
+    if (highlighted) {
+        out.Bytes("<span style=\"background-color:");
+        out.Text(run.m_strHighlight);
+        out.Bytes(";\">");
+    }
+    if (run.m_bUnderline) out.Bytes("<u>");
+    const bool centred = run.m_strAlign == kCentre;
+    if (centred) out.Bytes("<center>");
+    if (run.m_bNumbered) out.Bytes("->\t");
+    out.RunText(run.m_strText);
+    if (centred) out.Bytes("</center>");
+    if (run.m_bUnderline) out.Bytes("</u>");
+    if (highlighted) out.Bytes("</span>");
+}
+
+std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, bool& keepGoing) {
+    const std::size_t count = m_Runs.size();
+    std::size_t groupEnd = first;
+    while (groupEnd < count && m_Runs[groupEnd].m_bInTable) ++groupEnd;
+
+    out.Bytes("<table border=");
+    out.Bytes("1>");
+    std::size_t row = first;
+    while (row < groupEnd) {
+        if (IsStopRequested()) {
+            out.Bytes("</table>");
+            keepGoing = false;
+            return groupEnd;
+        }
+        std::size_t rowEnd = row + 1;
+        while (rowEnd < groupEnd && m_Runs[rowEnd].m_nRow == m_Runs[rowEnd - 1].m_nRow) ++rowEnd;
+        out.Bytes("<tr>");
+        std::size_t cell = row;
+        while (cell < rowEnd) {
+            if (IsStopRequested()) {
+                out.Bytes("</tr>");
+                out.Bytes("</table>");
+                keepGoing = false;
+                return groupEnd;
+            }
+            std::size_t cellEnd = cell + 1;
+            while (cellEnd < rowEnd && m_Runs[cellEnd].m_nCell == m_Runs[cellEnd - 1].m_nCell) ++cellEnd;
+            out.Bytes("<td>");
+            for (std::size_t r = cell; r < cellEnd; ++r) {
+                out.Bytes("<p>");
+                out.RunText(m_Runs[r].m_strText);
+                out.Bytes("</p>");
+            }
+            out.Bytes("</td>");
+            cell = cellEnd;
+        }
+        out.Bytes("</tr>");
+        row = rowEnd;
+    }
+    out.Bytes("</table>");
+    return groupEnd;
+}
+
+int CDocxXmlScanner::WriteHtmlPreview(CString path) {
+    SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
+    SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite)) return -1;
+    bool complete = true;
+    try {
+        HtmlOutput out(file);
+        out.Text(kHtmlOpen);
+        const std::size_t count = m_Runs.size();
+        try {
+            bool keepGoing = true;
+            for (std::size_t i = 0; keepGoing && i < count && !IsStopRequested() && !out.Failed(); ++i) {
+                SendProgress(m_hProgressWnd, i, count);
+                const RunRecord& run = m_Runs[i];
+                if (run.m_bInTable) {
+                    // The group has no closing step; the loop goes on after its last record.
+                    i = WriteHtmlTable(out, i, keepGoing) - 1;
+                    continue;
+                }
+                if (run.m_strText != kParaEndText) WriteHtmlParagraph(out, run);
+                if (i + 1 < count) {
+                    if (run.m_strText == kEmptyParagraphText && m_Runs[i + 1].m_strText == kEmptyParagraphText) {
+                        out.Bytes("<p>&nbsp;</p>");
+                    } else if (run.m_bParaEnd) {
+                        out.Bytes("</p>");
+                    }
+                }
+            }
+        } catch (...) {
+            // Out of memory inside the records: the page is closed after what was written.
+            complete = false;
+        }
+        if (out.Failed()) complete = false;
+        SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 100, 0);
+        out.Text(kHtmlClose);
+        out.Flush();
+        if (out.Failed()) complete = false;
+    } catch (...) {
+        complete = false;
+    }
+    file.Close();
+    return complete ? 0 : -1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Builds small word/document.xml fixtures in code: runs, paragraphs, tables, and
+// the document around them.
+#include <string>
+#include <vector>
+
+#include "platform/core/CString.h"
+
+namespace testing_support {
+
+// A run: <w:r>, its run properties when any, one text element.
+std::string RunXml(const std::string& text, const std::string& runProperties = "", bool preserveSpace = false);
+
+// A paragraph. The start tag carries attrs as written ("" gives a plain <w:p>);
+// paragraphProperties goes into <w:pPr> when not empty.
+std::string ParagraphXml(const std::string& content, const std::string& attrs = " w:rsidR=\"00A1B2C3\"",
+                         const std::string& paragraphProperties = "");
+
+// Paragraph properties that number a paragraph (list level 0 of list 1).
+std::string NumberingProperties();
+
+// A table: rows of cells, each cell the paragraphs written as given.
+using CellXml = std::string;
+using RowXml = std::vector<CellXml>;
+std::string TableXml(const std::vector<RowXml>& rows, const std::string& rowAttrs = " w:rsidR=\"00A1B2C3\"");
+
+// The whole part: declaration, w:document with its namespaces, <w:body>, body,
+// section properties, closing tags.
+std::string DocumentXml(const std::string& body);
+
+// Writes bytes as folder + "word/document.xml" (creating the word folder) and
+// returns that path.
+CString WriteDocumentXml(const CString& folder, const std::string& bytes);
+
+}  // namespace testing_support
