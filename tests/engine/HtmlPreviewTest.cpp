@@ -1,0 +1,180 @@
+// The HTML preview written from run records.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "engine/DocxXmlScanner.h"
+#include "platform/core/Messages.h"
+#include "support/TestSupport.h"
+
+using testing_support::RecordingWindow;
+
+namespace {
+
+// A run record as the extraction leaves it for a run with run properties.
+RunRecord TextRun(const std::wstring& text, const std::function<void(RunRecord&)>& change = {}) {
+    RunRecord r;
+    r.m_strFont = L"Default";
+    r.m_strColor = r.m_strThemeColor = r.m_strThemeShade = r.m_strHighlight = r.m_strUnderline = L"NULL";
+    r.m_strLang = L"Default";
+    r.m_strAlign = L"NULL";
+    r.m_nSize = 12;
+    r.m_strText = text;
+    if (change) change(r);
+    return r;
+}
+RunRecord End() {
+    RunRecord r;
+    r.MakeParagraphEnd();
+    return r;
+}
+RunRecord Cell(const std::wstring& text, int row, int cell) {
+    return TextRun(text, [&](RunRecord& r) {
+        r.m_bInTable = true;
+        r.m_nRow = row;
+        r.m_nCell = cell;
+        r.m_bBold = true;  // formatting is never written inside tables
+    });
+}
+
+const std::string kOpen = "<Html><body>";
+const std::string kClose = "</body> </html>";
+const std::string kPlain = "<p style=\"font-family:Default;font-size:12pt;\">";
+
+struct HtmlCase {
+    const char* name;
+    RunRecordList runs;
+    std::string body;  // between "<Html><body>" and "</body> </html>"
+};
+
+std::vector<HtmlCase> HtmlCases() {
+    return {
+        {"no records", {}, ""},
+        {"the last record gets no closing step", {TextRun(L"Hi"), End()}, kPlain + "Hi"},
+        {"paragraph ends close paragraphs", {TextRun(L"a"), TextRun(L"b"), End(), TextRun(L"c"), End()},
+         kPlain + "a" + kPlain + "b</p>" + kPlain + "c"},
+        {"an empty paragraph writes its own close", {TextRun(L"a"), End(), End(), TextRun(L"b"), End()},
+         kPlain + "a</p></p>" + kPlain + "b"},
+        {"every style",
+         {TextRun(L"T",
+              [](RunRecord& r) {
+                  r.m_strFont = L"Arial";
+                  r.m_strColor = L"FF0000";
+                  r.m_nSize = 14;
+                  r.m_bBold = r.m_bItalic = r.m_bUnderline = r.m_bNumbered = true;
+                  r.m_strHighlight = L"yellow";
+                  r.m_strAlign = L"center";
+              }),
+          End()},
+         "<p style=\"font-family:Arial;color:FF0000;font-size:14pt;font-weight:Bold;font-style:Italic;\">"
+         "<span style=\"background-color:yellow;\"><u><center>->\tT</center></u></span>"},
+        {"before any run properties: empty values are written, size 0 is not",
+         {TextRun(L"x", [](RunRecord& r) { r = RunRecord(), r.m_strText = L"x", r.m_strAlign = L"NULL"; })},
+         "<p style=\"font-family:;color:;\"><span style=\"background-color:;\">x</span>"},
+        {"alignment other than center exactly", {TextRun(L"x", [](RunRecord& r) { r.m_strAlign = L"Center"; })}, kPlain + "x"},
+        {"two runs of four hashes", {TextRun(L"####"), TextRun(L"####"), End()},
+         kPlain + "####<p>&nbsp;</p>" + kPlain + "####"},
+        {"a run of three hashes writes nothing", {TextRun(L"###"), TextRun(L"a")}, kPlain + "a"},
+        {"table between paragraphs",
+         {TextRun(L"before"), End(), Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2), TextRun(L"after"), End()},
+         kPlain + "before</p><table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr><tr><td><p>c</p></td><td><p>d</p></td></tr></table>" +
+             kPlain + "after"},
+        {"single-cell rows keep their runs together",
+         {Cell(L"a", 1, 1), Cell(L"b", 1, 1), Cell(L"c", 2, 1)},
+         "<table border=1><tr><td><p>a</p><p>b</p></td></tr><tr><td><p>c</p></td></tr></table>"},
+        {"two tables in a row share a row number",
+         {Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 1, 1), Cell(L"d", 2, 1)},
+         "<table border=1><tr><td><p>a</p></td><td><p>b</p></td><td><p>c</p></td></tr><tr><td><p>d</p></td></tr></table>"},
+        {"entities stay, a raw less-than is escaped",
+         {TextRun(L"a &amp; <script>"), End(), Cell(L"<b>", 1, 1)},
+         kPlain + "a &amp; &lt;script></p><table border=1><tr><td><p>&lt;b></p></td></tr></table>"},
+        {"bytes of the document come out unchanged, others as question marks",
+         {TextRun(L"caf\u00C3\u00A9 \u20AC")}, kPlain + "caf\xC3\xA9 ?"},
+    };
+}
+
+class HtmlPreview : public testing::TestWithParam<HtmlCase> {};
+
+TEST_P(HtmlPreview, WritesTheRecordsAsHtml) {
+    testing_support::TestApp app;
+    testing_support::TempFolder folder;
+    RecordingWindow window;
+    CDocxXmlScanner scanner;
+    scanner.m_hProgressWnd = window.Handle();
+    scanner.m_Runs = GetParam().runs;
+    CString path = folder.Path() + L"output.html";
+    EXPECT_EQ(scanner.WriteHtmlPreview(path), 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), kOpen + GetParam().body + kClose);
+    EXPECT_EQ(window.messages.back(), (RecordingWindow::Message{WM_PROGRESS_POS, 100, 0}));
+    EXPECT_EQ(scanner.m_Runs.size(), GetParam().runs.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HtmlPreview, testing::ValuesIn(HtmlCases()), [](const auto& info) {
+    std::string n;
+    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+});
+
+TEST(HtmlPreviewFile, ProgressPerRecordAndPerTableGroup) {
+    testing_support::TestApp app;
+    testing_support::TempFolder folder;
+    RecordingWindow window;
+    CDocxXmlScanner scanner;
+    scanner.m_hProgressWnd = window.Handle();
+    scanner.m_Runs = {TextRun(L"a"), End(), Cell(L"x", 1, 1), Cell(L"y", 2, 1), TextRun(L"b")};
+    scanner.WriteHtmlPreview(folder.Path() + L"output.html");
+    const UINT pos = WM_PROGRESS_POS;
+    const std::vector<RecordingWindow::Message> expected = {{WM_PROGRESS_RANGE, 0, 100}, {pos, 0, 0}, {pos, 0, 0},
+                                                            {pos, 20, 0}, {pos, 40, 0}, {pos, 80, 0}, {pos, 100, 0}};
+    EXPECT_EQ(window.messages, expected);
+}
+
+TEST(HtmlPreviewFile, StopBeforeATableRowClosesThePage) {
+    testing_support::TestApp app;
+    testing_support::TempFolder folder;
+    RecordingWindow window;
+    window.onMessage = [&](const RecordingWindow::Message& m) {
+        if (m.message == WM_PROGRESS_POS && m.wParam == 50) app.m_nRunning.store(0);
+    };
+    CDocxXmlScanner scanner;
+    scanner.m_hProgressWnd = window.Handle();
+    scanner.m_Runs = {TextRun(L"a"), End(), Cell(L"x", 1, 1), Cell(L"y", 2, 1)};
+    CString path = folder.Path() + L"output.html";
+    EXPECT_EQ(scanner.WriteHtmlPreview(path), 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), kOpen + kPlain + "a</p><table border=1></table>" + kClose);
+}
+
+TEST(HtmlPreviewFile, StoppedBeforeTheFirstRecordStillWritesAWholePage) {
+    testing_support::TestApp app;
+    app.m_nRunning.store(0);
+    testing_support::TempFolder folder;
+    CDocxXmlScanner scanner;
+    scanner.m_Runs = {TextRun(L"a"), End()};
+    CString path = folder.Path() + L"output.html";
+    EXPECT_EQ(scanner.WriteHtmlPreview(path), 0);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), kOpen + kClose);
+}
+
+TEST(HtmlPreviewFile, NoFileMeansNothingWrittenAndTheCallerCanTell) {
+    testing_support::TestApp app;
+    testing_support::TempFolder folder;
+    RecordingWindow window;
+    CDocxXmlScanner scanner;
+    scanner.m_hProgressWnd = window.Handle();
+    scanner.m_Runs = {TextRun(L"a")};
+    CString path = folder.Path() + L"missing/output.html";
+    EXPECT_NE(scanner.WriteHtmlPreview(path), 0);
+    EXPECT_FALSE(testing_support::FileExists(path));
+    const std::vector<RecordingWindow::Message> expected = {{WM_PROGRESS_RANGE, 0, 100}, {WM_PROGRESS_POS, 0, 0}};
+    EXPECT_EQ(window.messages, expected);
+}
+
+TEST(HtmlPreviewFile, AFullDiskIsReported) {
+    testing_support::TestApp app;
+    if (!testing_support::FileExists(L"/dev/full")) GTEST_SKIP() << "no /dev/full";
+    CDocxXmlScanner scanner;
+    scanner.m_Runs = {TextRun(L"a"), End()};
+    EXPECT_NE(scanner.WriteHtmlPreview(L"/dev/full"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The run extraction: formatting, texts, numbering and tables as run records.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "ScannerTestSupport.h"
+#include "platform/core/Messages.h"
+
+using namespace scanner_test;
+using testing_support::DocumentXml;
+using testing_support::NumberingProperties;
+using testing_support::ParagraphXml;
+using testing_support::RecordingWindow;
+using testing_support::RunXml;
+using testing_support::TableXml;
+
+namespace {
+
+// What a record says about its place: text, paragraph end, table, row, cell, numbering.
+struct Place {
+    std::wstring text;
+    bool paraEnd = false;
+    bool inTable = false;
+    int row = 0;
+    int cell = 0;
+    bool numbered = false;
+    bool operator==(const Place&) const = default;
+};
+void PrintTo(const Place& p, std::ostream* os) {
+    *os << "{\"" << std::string(p.text.begin(), p.text.end()) << "\"" << (p.paraEnd ? " end" : "")
+        << (p.inTable ? " table" : "") << " r" << p.row << " c" << p.cell << (p.numbered ? " numbered" : "") << "}";
+}
+Place TextRun(const std::wstring& text, bool numbered = false) { return {text, false, false, 0, 0, numbered}; }
+Place Cell(const std::wstring& text, int row, int cell) { return {text, false, true, row, cell, false}; }
+const Place kEnd{L"###", true};
+
+std::vector<Place> PlacesOf(const RunRecordList& runs) {
+    std::vector<Place> out;
+    for (const RunRecord& r : runs) out.push_back({r.m_strText, r.m_bParaEnd, r.m_bInTable, r.m_nRow, r.m_nCell, r.m_bNumbered});
+    return out;
+}
+
+// The formatting a run record carries.
+struct Format {
+    std::wstring font, color, themeColor, themeShade;
+    int size;
+    std::wstring highlight, underline, lang;
+    bool italic, bold, underlined;
+    bool operator==(const Format&) const = default;
+};
+void PrintTo(const Format& f, std::ostream* os) {
+    auto s = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
+    *os << "{" << s(f.font) << "," << s(f.color) << "," << s(f.themeColor) << "," << s(f.themeShade) << "," << f.size
+        << "," << s(f.highlight) << "," << s(f.underline) << "," << s(f.lang) << "," << f.italic << f.bold << f.underlined
+        << "}";
+}
+Format FormatOf(const RunRecord& r) {
+    return {r.m_strFont,      r.m_strColor,     r.m_strThemeColor, r.m_strThemeShade, r.m_nSize,     r.m_strHighlight,
+            r.m_strUnderline, r.m_strLang,      r.m_bItalic,       r.m_bBold,         r.m_bUnderline};
+}
+
+struct PropertyCase {
+    const char* name;
+    std::string runProperties;
+    Format expected;
+};
+
+const PropertyCase kPropertyCases[] = {
+    {"bold and an odd size", "<w:b/><w:sz w:val=\"21\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 10, L"NULL", L"NULL", L"Default", false, true, false}},
+    {"every property",
+     "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:i/><w:color w:val=\"FF0000\" w:themeColor=\"accent1\" "
+     "w:themeShade=\"BF\"/><w:sz w:val=\"28\"/><w:highlight w:val=\"yellow\"/><w:u w:val=\"single\"/> <w:lang w:val=\"en-GB\"/>",
+     {L"Arial", L"FF0000", L"accent1", L"BF", 14, L"yellow", L"single", L"en-GB", true, false, true}},
+    {"underline none still underlines", "<w:u w:val=\"none\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"none", L"Default", false, false, true}},
+    {"language directly after another tag is not seen", "<w:b/><w:lang w:val=\"de-DE\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, true, false}},
+    {"font only as the first attribute", "<w:rFonts w:hAnsi=\"Arial\" w:ascii=\"Arial\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, false, false}},
+    {"bold and italic only self-closing without value", "<w:b w:val=\"1\"/><w:i w:val=\"true\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, false, false}},
+    {"theme colour of another element", "<w:u w:val=\"single\" w:themeColor=\"accent2\"/>",
+     {L"Default", L"NULL", L"accent2", L"NULL", 0, L"NULL", L"single", L"Default", false, false, true}},
+    {"missing closing quote gives an empty value", "<w:b/><w:color w:val=\"FF00/>",
+     {L"Default", L"", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, true, false}},
+    {"no quote after the literal gives the text before the first quote",
+     "<w:rFonts w:hAnsi=\"X\"/><w:color w:val=red/>",
+     {L"Default", L"<w:rFonts w:hAnsi=", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, false, false}},
+    {"size that is no number", "<w:sz w:val=\"big\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, false, false}},
+    {"size with a sign and a tail", "<w:sz w:val=\" -7pt\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", -3, L"NULL", L"NULL", L"Default", false, false, false}},
+};
+
+class RunPropertyBlocks : public testing::TestWithParam<PropertyCase> {};
+
+TEST_P(RunPropertyBlocks, SetTheRunsFormatting) {
+    ScannerFixture f;
+    f.Extract(DocumentXml(ParagraphXml(RunXml("Hi", GetParam().runProperties))));
+    const RunRecordList& runs = f.scanner->m_Runs;
+    ASSERT_EQ(PlacesOf(runs), (std::vector<Place>{TextRun(L"Hi"), kEnd}));
+    EXPECT_EQ(FormatOf(runs[0]), GetParam().expected);
+    EXPECT_EQ(runs[0].m_strAlign, L"NULL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RunPropertyBlocks, testing::ValuesIn(kPropertyCases), [](const auto& info) {
+    std::string n;
+    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+});
+
+TEST(RunExtraction, ParagraphEndRecordHoldsItsMarks) {
+    ScannerFixture f;
+    f.Extract(DocumentXml(ParagraphXml(RunXml("Hi", "<w:b/>"))));
+    ASSERT_EQ(f.scanner->m_Runs.size(), 2u);
+    const RunRecord& end = f.scanner->m_Runs[1];
+    EXPECT_EQ(FormatOf(end), (Format{L"###", L"###", L"###", L"###", 9999, L"###", L"###", L"###", false, false, false}));
+    EXPECT_EQ(end.m_strText, L"###");
+    EXPECT_EQ(end.m_strAlign, L"###");
+    EXPECT_TRUE(end.m_bParaEnd);
+}
+
+TEST(RunExtraction, FormattingCarriesFromRunToRun) {
+    ScannerFixture f;
+    f.Extract(DocumentXml(
+        ParagraphXml(RunXml("plain") + RunXml("big", "<w:sz w:val=\"24\"/><w:b/>") + RunXml("again")) +
+        ParagraphXml(RunXml("italic", "<w:i/>"), " w:rsidR=\"00A1B2C3\"", "<w:jc w:val=\"center\"/>") +
+        ParagraphXml(RunXml("odd", "<w:sz w:val=\"x\"/>"))));
+    const RunRecordList& runs = f.scanner->m_Runs;
+    ASSERT_EQ(PlacesOf(runs), (std::vector<Place>{TextRun(L"plain"), TextRun(L"big"), TextRun(L"again"), kEnd, TextRun(L"italic"), kEnd,
+                                                  TextRun(L"odd"), kEnd}));
+    // Before the first run properties of the document nothing is set.
+    EXPECT_EQ(FormatOf(runs[0]), (Format{L"", L"", L"", L"", 0, L"", L"", L"", false, false, false}));
+    EXPECT_EQ(runs[0].m_strAlign, L"NULL");
+    EXPECT_EQ(FormatOf(runs[1]), (Format{L"Default", L"NULL", L"NULL", L"NULL", 12, L"NULL", L"NULL", L"Default", false, true, false}));
+    EXPECT_EQ(FormatOf(runs[2]), FormatOf(runs[1]));
+    // A block without a size keeps the last one; the alignment is the paragraph's.
+    EXPECT_EQ(FormatOf(runs[4]), (Format{L"Default", L"NULL", L"NULL", L"NULL", 12, L"NULL", L"NULL", L"Default", true, false, false}));
+    EXPECT_EQ(runs[4].m_strAlign, L"center");
+    EXPECT_EQ(runs[6].m_nSize, 0);
+    EXPECT_EQ(runs[6].m_strAlign, L"NULL");
+}
+
+struct TextCase {
+    const char* name;
+    std::string paragraphContent;
+    std::vector<std::wstring> texts;
+};
+
+const TextCase kTextCases[] = {
+    {"preserved space", RunXml(" two", "", true), {L" two"}},
+    {"xml:space inside a plain text drops 21 characters", "<w:r><w:t>abcdefghijklmnopqrstuvwxyz xml:space=</w:t></w:r>",
+     {L"vwxyz xml:space="}},
+    {"other attributes stay at the head", "<w:r><w:t a=\"1\">x</w:t></w:r>", {L"a=\"1\">x"}},
+    {"empty text and empty properties give nothing", "<w:r><w:rPr></w:rPr><w:t></w:t></w:r>" + RunXml("y"), {L"y"}},
+    {"entities stay as written", RunXml("a &amp; b &lt;c&gt;"), {L"a &amp; b &lt;c&gt;"}},
+    {"bytes become code points of the same value", RunXml("caf\xC3\xA9"), {L"caf\u00C3\u00A9"}},
+    {"widening stops at a zero byte", RunXml(std::string("a\0b", 3)), {L"a"}},
+    {"tab and table tags are no text", "<w:r><w:tab/><w:t>t</w:t></w:r>", {L"t"}},
+    {"a closing tag without opening tag gives nothing", "<w:r>stray</w:t></w:rPr><w:t>ok</w:t></w:r>", {L"ok"}},
+    {"several runs in order", RunXml("one") + RunXml("two", "<w:b/>") + RunXml("three"), {L"one", L"two", L"three"}},
+};
+
+class RunTexts : public testing::TestWithParam<TextCase> {};
+
+TEST_P(RunTexts, AreTheBytesBetweenTheTextTags) {
+    ScannerFixture f;
+    f.Extract(DocumentXml(ParagraphXml(GetParam().paragraphContent)));
+    std::vector<Place> expected;
+    for (const std::wstring& t : GetParam().texts) expected.push_back(TextRun(t));
+    expected.push_back(kEnd);
+    EXPECT_EQ(PlacesOf(f.scanner->m_Runs), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RunTexts, testing::ValuesIn(kTextCases), [](const auto& info) {
+    std::string n;
+    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+});
+
+struct StructureCase {
+    const char* name;
+    std::string body;
+    std::vector<Place> expected;
+};
+
+std::vector<StructureCase> StructureCases() {
+    const std::string plainRow = "";  // a row start tag without attributes
+    std::vector<StructureCase> cases;
+    cases.push_back({"paragraph start tags of every kind",
+                     ParagraphXml(RunXml("rsid")) + ParagraphXml(RunXml("paraId"), " w14:paraId=\"1A2B3C4D\"") +
+                         ParagraphXml(RunXml("plain text run"), ""),
+                     {TextRun(L"rsid"), kEnd, TextRun(L"paraId"), kEnd, TextRun(L"plain text run"), kEnd}});
+    cases.push_back({"self-closing paragraph before another",
+                     "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1\"/>" + ParagraphXml(RunXml("x")),
+                     {kEnd, TextRun(L"x"), kEnd}});
+    cases.push_back({"numbered paragraph then a plain one",
+                     ParagraphXml(RunXml("first") + RunXml("second"), " w:rsidR=\"00A1B2C3\"", NumberingProperties()) +
+                         ParagraphXml(RunXml("third")),
+                     {TextRun(L"first", true), TextRun(L"second", true), kEnd, TextRun(L"third"), kEnd}});
+    cases.push_back({"empty numbering element numbers nothing",
+                     ParagraphXml(RunXml("n"), " w:rsidR=\"00A1B2C3\"", "<w:numPr></w:numPr>"), {TextRun(L"n"), kEnd}});
+    cases.push_back({"two by two table then a paragraph",
+                     TableXml({{ParagraphXml(RunXml("a")), ParagraphXml(RunXml("b"))},
+                               {ParagraphXml(RunXml("c")), ParagraphXml(RunXml("d"))}}) +
+                         ParagraphXml(RunXml("after")),
+                     {Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2), TextRun(L"after"), kEnd}});
+    cases.push_back({"rows and cell paragraphs without attributes",
+                     TableXml({{ParagraphXml(RunXml("a"), "") + ParagraphXml(RunXml("b"), " w14:paraId=\"7\"")},
+                               {ParagraphXml(RunXml("c"), "")}},
+                              ""),
+                     {Cell(L"a", 1, 1), Cell(L"b", 1, 1), Cell(L"c", 2, 1)}});
+    cases.push_back({"numbering does not reach into tables",
+                     ParagraphXml(RunXml("n"), " w:rsidR=\"00A1B2C3\"", NumberingProperties()) +
+                         TableXml({{ParagraphXml(RunXml("t"), " w:rsidR=\"00A1B2C3\"", NumberingProperties())}}),
+                     {TextRun(L"n", true), kEnd, Cell(L"t", 1, 1)}});
+    cases.push_back({"a cell start tag in last place is passed over",
+                     "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("kept")) + "</w:tc><w:tc>" +
+                         ParagraphXml(RunXml("lost")) + "</w:tr></w:tbl>",
+                     {Cell(L"kept", 1, 1)}});
+    {
+        std::string inner = TableXml({{ParagraphXml(RunXml("B"))}});
+        std::string outer = "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("A")) +
+                            "</w:tc></w:tr><w:tr w:rsidR=\"2\"><w:tc>" + inner + ParagraphXml(RunXml("C")) +
+                            "</w:tc></w:tr></w:tbl>";
+        cases.push_back({"nested table: the outer rest becomes ordinary paragraphs", outer,
+                         {Cell(L"A", 1, 1), Cell(L"B", 2, 1), TextRun(L"C"), kEnd}});
+    }
+    cases.push_back({"table start without end", "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("x")) +
+                                                    ParagraphXml(RunXml("y")),
+                     {}});
+    return cases;
+}
+
+class DocumentStructure : public testing::TestWithParam<StructureCase> {};
+
+TEST_P(DocumentStructure, GivesRecordsInDocumentOrder) {
+    ScannerFixture f;
+    f.Extract(DocumentXml(GetParam().body));
+    EXPECT_EQ(PlacesOf(f.scanner->m_Runs), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, DocumentStructure, testing::ValuesIn(StructureCases()), [](const auto& info) {
+    std::string n;
+    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return n;
+});
+
+TEST(RunExtraction, ReturnsACopyAndReportsProgressPerParagraph) {
+    ScannerFixture f;
+    f.Open(DocumentXml(ParagraphXml(RunXml("a")) + ParagraphXml(RunXml("b"))));
+    f.scanner->ScanBlockMarkers();
+    f.scanner->CollapseTableMarkers();
+    f.window.messages.clear();
+    RunRecordList copy = f.scanner->ExtractRuns();
+    EXPECT_EQ(PlacesOf(copy), PlacesOf(f.scanner->m_Runs));
+    EXPECT_EQ(PlacesOf(copy), (std::vector<Place>{TextRun(L"a"), kEnd, TextRun(L"b"), kEnd}));
+    const std::vector<RecordingWindow::Message> expected = {
+        {WM_PROGRESS_RANGE, 0, 100}, {WM_PROGRESS_POS, 0, 0}, {WM_PROGRESS_POS, 25, 0}, {WM_PROGRESS_POS, 50, 0}};
+    EXPECT_EQ(f.window.messages, expected);
+}
+
+TEST(RunExtraction, StopEndsEveryLoopAndKeepsWhatWasGathered) {
+    ScannerFixture f;
+    f.Open(DocumentXml(ParagraphXml(RunXml("a")) + ParagraphXml(RunXml("b"))));
+    f.scanner->ScanBlockMarkers();
+    f.scanner->CollapseTableMarkers();
+    f.window.onMessage = [&](const RecordingWindow::Message& m) {
+        if (m.message == WM_PROGRESS_POS && m.wParam == 25) f.app.m_nRunning.store(0);
+    };
+    f.scanner->ExtractRuns();
+    // The paragraph whose progress saw the stop reads no run but still ends.
+    EXPECT_EQ(PlacesOf(f.scanner->m_Runs), (std::vector<Place>{kEnd}));
+    f.scanner->ReleaseScanData();
+    EXPECT_TRUE(f.scanner->m_Buffers.empty());
+}
+
+TEST(RunExtraction, ReleaseEmptiesMarkersRunsAndBuffers) {
+    ScannerFixture f;
+    CDocxXmlScanner& scanner = f.Extract(DocumentXml(ParagraphXml(RunXml("a", "<w:b/>"))));
+    EXPECT_FALSE(scanner.m_Markers.empty());
+    EXPECT_EQ(scanner.m_Buffers.size(), 3u);  // the paragraph, its run properties, its text
+    scanner.ReleaseScanData();
+    EXPECT_TRUE(scanner.m_Markers.empty());
+    EXPECT_TRUE(scanner.m_Runs.empty());
+    EXPECT_TRUE(scanner.m_Buffers.empty());
+    scanner.ReleaseScanData();
+    EXPECT_TRUE(scanner.m_Buffers.empty());
+    EXPECT_TRUE(scanner.m_CurProps.m_bBold);  // the scratch records stay
+}
+
+TEST(RunExtraction, ScannerWithoutReleaseFreesItsBuffersOnDestruction) {
+    // Under the address sanitizer a leak here fails the run.
+    ScannerFixture f;
+    f.Extract(DocumentXml(ParagraphXml(RunXml("a", "<w:b/>"))));
+    EXPECT_FALSE(f.scanner->m_Buffers.empty());
+    f.scanner.reset();
+}
+
+TEST(RunExtraction, LargeTableAcrossTheReadBuffer) {
+    // Rows that step back to their start after the walk has read past a 1 MiB mark.
+    std::vector<testing_support::RowXml> rows;
+    const std::string filler(400, 'x');
+    for (int r = 0; r < 4000; ++r) rows.push_back({ParagraphXml(RunXml(filler + std::to_string(r))), ParagraphXml(RunXml("b"))});
+    ScannerFixture f;
+    f.Extract(DocumentXml(TableXml(rows) + ParagraphXml(RunXml("end"))));
+    const RunRecordList& runs = f.scanner->m_Runs;
+    ASSERT_EQ(runs.size(), 2u * 4000 + 2);
+    for (int r = 0; r < 4000; ++r) {
+        ASSERT_EQ(PlacesOf({runs[2 * r], runs[2 * r + 1]}),
+                  (std::vector<Place>{Cell(std::wstring(filler.begin(), filler.end()) + std::to_wstring(r), r + 1, 1),
+                                      Cell(L"b", r + 1, 2)}));
+    }
+    EXPECT_EQ(PlacesOf({runs[8000], runs[8001]}), (std::vector<Place>{TextRun(L"end"), kEnd}));
+}
+
+TEST(RunRecords, DefaultsAndCopies) {
+    RunRecord record;
+    EXPECT_EQ(FormatOf(record), (Format{L"", L"", L"", L"", 0, L"", L"", L"", false, false, false}));
+    EXPECT_EQ(PlacesOf({record}), (std::vector<Place>{Place{}}));
+    RunProperties props;
+    EXPECT_TRUE(props.m_strFont.empty() && props.m_strAlign.empty() && props.m_nSize == 0 && !props.m_bNumbered);
+
+    RunRecordList list;
+    record.m_strText = L"kept";
+    list.push_back(record);
+    record.m_strText = L"changed";
+    record.MakeParagraphEnd();
+    EXPECT_EQ(list[0].m_strText, L"kept");
+    EXPECT_FALSE(list[0].m_bParaEnd);
+}
+
+}  // namespace
