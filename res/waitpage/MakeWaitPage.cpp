@@ -7,6 +7,7 @@
 // trail fading behind it: 12 frames of 200 x 200 pixels, looping for ever. The GIF
 // encoder is our own (a plain LZW coder), so the build needs nothing but a compiler,
 // and the output is the same bytes on every build.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
