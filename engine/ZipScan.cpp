@@ -16,7 +16,9 @@ namespace {
 
 using zip_format::HasSignature;
 using zip_format::kCentralHeaderSignature;
+using zip_format::kDataDescriptorSignature;
 using zip_format::kLocalHeaderLength;
+using zip_format::kLocalHeaderSignature;
 using zip_format::LocalFileHeader;
 
 constexpr std::size_t kWindowSize = 1u << 20;
@@ -37,6 +39,7 @@ HeapBuffer AllocateBuffer(std::size_t size) {
     return HeapBuffer(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
 }
 
+bool IsLocalHeaderAt(const unsigned char* p) { return HasSignature(p, kLocalHeaderSignature); }
 bool IsCentralHeaderAt(const unsigned char* p) { return HasSignature(p, kCentralHeaderSignature); }
 
 // The first position in [from, end) that holds a local or central header signature,
@@ -73,6 +76,7 @@ private:
 
     WindowResult ScanWindow(const unsigned char* window, ULONGLONG& windowsDone);
     void ScanTail(ULONGLONG rangeEnd);
+    bool EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength, std::size_t& dataEnd) const;
 
     void ReportPosition(ULONGLONG position) { SendProgressPosition(m_zip.m_hProgressWnd, PerMille(position, m_length)); }
     // Progress points stand at file offsets that are multiples of 10,000.
@@ -201,12 +205,46 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
             ReportIfProgressPoint(tailStart + i);
             break;
         }
-        // The tail records every local header signature without a test, even one
-        // inside an entry's data.
+        // The tail records every local header signature, even one inside an entry's
+        // data, unless the header is a stored entry that visibly ends where the next
+        // structure begins: that is a package stored inside the package (an embedded
+        // spreadsheet), whose own headers and central directory must not be taken
+        // for the outer package's.
         Record(tailStart + i);
-        i += 4;
+        std::size_t dataEnd = 0;
+        if (EndsStoredEntry(bytes, i, tailLength, dataEnd))
+            i = dataEnd;
+        else
+            i += 4;
         ReportPosition(tailStart + i);
     }
+}
+
+// True when the header at `at` passes the window test, describes stored data (equal
+// sizes above 0), and that data ends exactly at the end of the range or where a local
+// header, central header or data descriptor signature begins; dataEnd is then the
+// offset just past the data. Such an entry is almost surely what it claims to be, so
+// its data can be skipped without losing any real header of the package.
+bool PackageScanner::EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength,
+                                     std::size_t& dataEnd) const {
+    if (tailLength - at < kLocalHeaderLength) return false;
+    LocalFileHeader header;
+    std::memcpy(header.bytes, tail + at, kLocalHeaderLength);
+    if (!IsPlausibleHeader(header)) return false;
+    const std::uint32_t size = header.CompressedSize();
+    if (size == 0 || size != header.UncompressedSize()) return false;
+    const ULONGLONG end = static_cast<ULONGLONG>(at) + kLocalHeaderLength + header.FileNameLength() +
+                          header.ExtraFieldLength() + size;
+    if (end > tailLength) return false;
+    const std::size_t candidate = static_cast<std::size_t>(end);
+    const bool endsAtStructure =
+        candidate == tailLength ||
+        (tailLength - candidate >= 4 &&
+         (IsLocalHeaderAt(tail + candidate) || IsCentralHeaderAt(tail + candidate) ||
+          HasSignature(tail + candidate, kDataDescriptorSignature)));
+    if (!endsAtStructure) return false;
+    dataEnd = candidate;
+    return true;
 }
 
 }  // namespace

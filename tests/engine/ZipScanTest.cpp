@@ -216,7 +216,7 @@ TEST_F(ZipScanTest, StopBeforeTheScanExtractsNothing) {
 
 TEST_F(ZipScanTest, StopDuringTheTailScan) {
     PackageBuilder b;
-    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) b.AddStored(name, name);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) b.AddDeflated(name, name);
     const testing_support::BuiltPackage package = b.Build();
     int reports = 0;
     m_window.onMessage = [&](const RecordingWindow::Message& m) {
