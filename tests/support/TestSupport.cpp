@@ -73,6 +73,10 @@ std::vector<std::string> ListTree(const CString& root) {
 RecordingWindow::RecordingWindow() : m_handle(RegisterWindowHandle(this)) {}
 RecordingWindow::~RecordingWindow() { UnregisterWindowHandle(m_handle); }
 
+void PrintTo(const RecordingWindow::Message& message, std::ostream* out) {
+    *out << "{0x" << std::hex << message.message << std::dec << ", " << message.wParam << ", " << message.lParam << "}";
+}
+
 LRESULT RecordingWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     messages.push_back({message, wParam, lParam});
     if (onMessage) onMessage(messages.back());

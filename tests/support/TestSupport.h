@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers that every test program shares.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
 private:
     HWND m_handle;
 };
+// Lets test failures show a recorded message as "{0x498, 250, 0}".
+void PrintTo(const RecordingWindow::Message& message, std::ostream* out);
 
 // The application object for engine tests: the job flag starts at 1 (running).
 class TestApp : public CWinApp {
