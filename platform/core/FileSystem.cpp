@@ -121,17 +121,23 @@ BOOL RemoveTree(LPCWSTR path) {
     return RemoveTreeNative(p);
 }
 
-CString GetTempPathW() {
-    std::string folder;
-    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) {
-        folder = tmpdir;
-    } else {
-        folder = "/tmp/parlowen-" + std::to_string(::getuid());
-        ::mkdir(folder.c_str(), 0700);
-    }
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+namespace {
+bool IsOwnRealFolderNative(const std::string& folder) {
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return CString();
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+}  // namespace
+
+CString GetTempPathW() {
+    std::string base = "/tmp";
+    if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) base = tmpdir;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    // A TMPDIR of the user's own is private already; a shared one such as /tmp gets
+    // a folder of the user's own inside it.
+    if (base != "/tmp" && IsOwnRealFolderNative(base)) return FromUtf8(base + "/");
+    std::string folder = (base == "/" ? std::string() : base) + "/parlowen-" + std::to_string(::getuid());
+    ::mkdir(folder.c_str(), 0700);
+    if (!IsOwnRealFolderNative(folder)) return CString();
     return FromUtf8(folder + "/");
 }
 

@@ -25,9 +25,10 @@ BOOL PathFileExistsW(LPCWSTR path);    // anything, links included, exists there
 // followed, so nothing outside the path is touched. TRUE when nothing is left.
 BOOL RemoveTree(LPCWSTR path);
 
-// The user's private temp folder with a trailing separator: $TMPDIR when set,
-// else /tmp/parlowen-UID/, made with mode 0700 and used only when it is a real
-// folder owned by the user. Empty when no such folder can be had.
+// The user's private temp folder with a trailing separator: $TMPDIR when it is a
+// real folder of the user's own, else parlowen-UID/ inside $TMPDIR or /tmp, made
+// with mode 0700 and used only when it is a real folder owned by the user. Empty
+// when no such folder can be had.
 CString GetTempPathW();
 
 // Attributes the finder reports.

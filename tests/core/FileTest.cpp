@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,4 +90,18 @@ TEST(FileSystem, MoveNeverReplacesAndCopyHonoursFailIfExists) {
     EXPECT_EQ(testing_support::ReadFileBytes(dir.Join(L"b")), "A");
     EXPECT_TRUE(MoveFileW(dir.Join(L"a"), dir.Join(L"c")));
     EXPECT_FALSE(PathFileExistsW(dir.Join(L"a")));
+}
+
+TEST(FileSystem, TempPathIsAPrivateFolderOfTheUsersOwn) {
+    TempFolder own;
+    std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("TMPDIR", own.NativePath().c_str(), 1);
+    EXPECT_EQ(GetTempPathW(), own.Path()) << "a TMPDIR of one's own is used as it is";
+    ::setenv("TMPDIR", "/tmp", 1);
+    CString shared = GetTempPathW();
+    EXPECT_EQ(shared, CString(L"/tmp/parlowen-") + CString(std::to_wstring(::getuid())) + L"/");
+    struct stat st {};
+    ASSERT_EQ(::lstat(ToUtf8(shared).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "nobody else may look into it";
+    if (saved.empty()) ::unsetenv("TMPDIR"); else ::setenv("TMPDIR", saved.c_str(), 1);
 }
