@@ -1,6 +1,8 @@
 // What a salvage writes: entries of every kind, names, descriptors, ZIP64 fields,
 // truncation and damaged deflate data, each checked by the files it leaves.
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <zlib.h>
 
 #include "ZipTestFixture.h"
@@ -168,7 +170,9 @@ const ExtractCase kExtractCases[] = {
          b.AddStored("plain.xml", "plain");
          b.AddStored(std::string("zero\0tail.xml", 13), "zero");
          b.AddStored("folder/", "not a folder: it has data");
-         expected = {{"a/", ""},         {"a/b/", ""},          {"a/b/c.xml", "c"},       {"root.xml", "root"},
+         // Name bytes are taken one byte to one character, never decoded as UTF-8.
+         b.AddStored("caf\xC3\xA9.xml", "latin");
+         expected = {{"caf\xC3\x83\xC2\xA9.xml", "latin"},{"a/", ""},         {"a/b/", ""},          {"a/b/c.xml", "c"},       {"root.xml", "root"},
                      {"x/", ""},         {"x/y/", ""},          {"x/y/back.xml", "back"}, {"a/double.xml", "double"},
                      {"plain.xml", "plain"}, {"zero", "zero"}};
          return b.Build().bytes;
@@ -386,6 +390,67 @@ TEST_F(ZipFixture, DataErrorInALongStreamKeepsAPrefix) {
     EXPECT_LE(got.size(), part.size());
     EXPECT_TRUE(part.compare(0, got.size(), got) == 0) << "the output is not a prefix of the content";
     EXPECT_EQ(out.at("after.txt"), "after");
+}
+
+// A write that fails (here: the file-size limit, as a full disk would) ends that
+// entry with what was written; the next entries are still extracted.
+TEST_F(ZipFixture, WriteErrorEndsOnlyThatEntry) {
+    const std::string text = WordText(300000, 31);
+    const std::string media = IncompressibleBytes(300000, 32);
+    PackageBuilder b;
+    b.AddDeflated("big.xml", text);
+    b.AddStored("big.bin", media);
+    b.AddDeflated("small.xml", "<small/>");
+    const std::string package = b.Build().bytes;
+    ASSERT_TRUE(testing_support::WriteFileBytes(PackagePath(), package));
+
+    constexpr rlim_t kLimit = 100000;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < kLimit) GTEST_SKIP() << "file size already limited";
+    auto* savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = kLimit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int result = m_zip.Unzip(PackagePath(), OutFolder());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    EXPECT_EQ(result, 1);
+    const Tree out = Output();
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_LE(out.at("big.xml").size(), kLimit);
+    EXPECT_TRUE(text.compare(0, out.at("big.xml").size(), out.at("big.xml")) == 0);
+    EXPECT_LE(out.at("big.bin").size(), kLimit);
+    EXPECT_TRUE(media.compare(0, out.at("big.bin").size(), out.at("big.bin")) == 0);
+    EXPECT_EQ(out.at("small.xml"), "<small/>");
+}
+
+// Random damage anywhere in a package: every call ends normally, and nothing is
+// ever written outside the output folder.
+TEST_F(ZipFixture, RandomDamageNeverEscapesTheOutputFolder) {
+    PackageBuilder b;
+    b.AddDeflated("[Content_Types].xml", WordText(3000, 41));
+    b.AddDeflated("word/document.xml", WordText(60000, 42));
+    b.AddStored("word/media/image1.png", IncompressibleBytes(20000, 43));
+    PackageBuilder::UseDataDescriptor(b.AddDeflated("a/b/c.xml", WordText(5000, 44)));
+    b.AddDeflated("../../outside.xml", "hostile");
+    const std::string sound = b.Build().bytes;
+
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1103515245u + 12345u; };
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::string package = sound;
+        const int changes = 1 + static_cast<int>(next() % 40);
+        for (int c = 0; c < changes; ++c) package[(next() >> 8) % package.size()] = static_cast<char>(next() >> 24);
+        if (round % 5 == 4) package.resize((next() >> 8) % package.size());
+        ASSERT_TRUE(RemoveTree(OutFolder()));
+        ASSERT_EQ(_wmkdir(OutFolder().Left(OutFolder().GetLength() - 1)), 0);
+        EXPECT_EQ(Salvage(package), 1);
+        for (const std::string& path : testing_support::ListTree(Root()))
+            EXPECT_TRUE(path == "package.docx" || path.rfind("out/", 0) == 0) << path;
+    }
 }
 
 }  // namespace
