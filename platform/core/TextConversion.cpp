@@ -3,6 +3,7 @@
 #include <cstring>
 
 CString WidenBytes(const char* bytes, std::size_t length) {
+    if (bytes == nullptr || length == 0) return CString();
     const void* zero = std::memchr(bytes, 0, length);
     if (zero) length = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     CString out;

@@ -6,6 +6,7 @@ TEST(TextConversion, WideningMapsEachByteToTheSameCodePointUpToTheFirstZero) {
     const char bytes[] = {'A', '\xE9', '\xC3', '\xA9', '\0', 'B'};
     CString wide = WidenBytes(bytes, sizeof bytes);
     EXPECT_EQ(wide, CString(L"A\u00E9\u00C3\u00A9"));
+    EXPECT_EQ(WidenBytes(nullptr, 0), CString()) << "an empty value has no buffer behind it";
 }
 
 TEST(TextConversion, NarrowingRoundTripsWidenedBytesAndMarksOthers) {
