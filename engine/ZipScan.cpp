@@ -74,7 +74,7 @@ public:
 private:
     enum class WindowResult { Finished, Stopped };
 
-    WindowResult ScanWindow(const unsigned char* window, ULONGLONG& windowsDone);
+    WindowResult ScanWindow(unsigned char* window, ULONGLONG& windowsDone);
     void ScanTail(ULONGLONG rangeEnd);
     bool EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength, std::size_t& dataEnd) const;
 
@@ -117,13 +117,16 @@ bool PackageScanner::Run() {
     return true;
 }
 
-PackageScanner::WindowResult PackageScanner::ScanWindow(const unsigned char* window, ULONGLONG& windowsDone) {
+PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, ULONGLONG& windowsDone) {
     const ULONGLONG windowStart = m_file.GetPosition();
-    ReadUpTo(m_file, const_cast<unsigned char*>(window), kWindowSize);
+    ReadUpTo(m_file, window, kWindowSize);
 
     std::size_t i = 0;
     ULONGLONG jumpedWindows = 0;  // above 0 once an entry's data reaches past this window
     while (i < kWindowTestEnd && !m_zip.m_bCentralDirFound) {
+        // The running flag is read before every stretch of plain bytes and before every
+        // signature: a stop from a progress handler is seen before the next test, and
+        // one from another thread within 10,000 bytes.
         if (IsStopRequested()) return WindowResult::Stopped;
         // Plain bytes only advance the position; between two progress points nothing
         // but a signature needs attention.

@@ -224,6 +224,16 @@ const ExtractCase kExtractCases[] = {
          expected = {{"last.bin", "ends one byte early"}};
          return b.Build(false).bytes;
      }},
+    {"DeflatedEntryWhoseLastBlockIsCutByTheEnd",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string text = WordText(90000, 6);
+         auto& e = b.AddDeflated("last.xml", text);
+         EXPECT_NE(e.data.size() % 16384, 0u);
+         b.AddRaw("!");
+         expected = {{"last.xml", text}};
+         return b.Build(false).bytes;
+     }},
     {"Zip64Sizes",
      [](Tree& expected) {
          PackageBuilder b;
