@@ -288,5 +288,27 @@ TEST_F(ZipScanTest, StopMemberSkipsTheTail) {
     EXPECT_TRUE(m_zip.m_HeaderOffsets.empty());
 }
 
+// The scanned range: from m_nScanStart (0 when past the end) to m_nScanEnd (the end
+// of the file when 0, not above the start, or past the end).
+TEST_F(ZipScanTest, ScanRangeMembers) {
+    const std::string package =
+        Zeros(400, {{50, kLocalSignature}, {150, kLocalSignature}, {250, kLocalSignature}, {350, kLocalSignature}});
+    struct Case {
+        ULONGLONG start, end;
+        Offsets expected;
+    };
+    const Case cases[] = {
+        {100, 300, {150, 250}}, {100, 0, {150, 250, 350}}, {500, 200, {50, 150}},
+        {300, 200, {350}},      {0, 1000, {50, 150, 250, 350}}, {0, 253, {50, 150}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << ".." << c.end);
+        m_zip.m_nScanStart = c.start;
+        m_zip.m_nScanEnd = c.end;
+        EXPECT_EQ(Salvage(package), 1);
+        EXPECT_EQ(m_zip.m_HeaderOffsets, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace zip_tests
