@@ -2,7 +2,6 @@
 #include <climits>
 
 #include "engine/DocxXmlScanner.h"
-#include "engine/ScanText.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"
 
@@ -20,16 +19,15 @@ static_assert(kTableStartDistance + kTableStartWindow == kTableEndDistance);
 // The scan reports its position at offsets 1, 101, 201, ...
 constexpr LONGLONG kProgressStep = 100;
 
-bool WindowIs(const char* window, std::string_view tag) {
-    return window && std::string_view(window, tag.size()) == tag;
-}
+// The scan gathers the hits of this many offsets at a time.
+constexpr LONGLONG kScanPiece = 1 << 20;
 }  // namespace
 
 CDocxXmlScanner::CDocxXmlScanner() = default;
 
 CDocxXmlScanner::~CDocxXmlScanner() {
     // A caller that never released the scan data would otherwise lose its buffers.
-    for (char* buffer : m_Buffers) std::free(buffer);
+    FreeScanBlocks();
 }
 
 int CDocxXmlScanner::OpenDocumentXml(CString path) {
@@ -46,41 +44,42 @@ int CDocxXmlScanner::ScanBlockMarkers() {
     if (length == 0) return 1;
     // Offsets are recorded as 32-bit values, so a larger file is scanned up to there.
     const LONGLONG end = std::min<LONGLONG>(length, INT_MAX);
-    for (LONGLONG i = 0; i < end; ++i) {
-        if (IsStopRequested()) break;
-        if (i % kProgressStep == 1) SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, static_cast<WPARAM>(i), 0);
-        const char* paraStart;
-        const char* paraEnd;
-        const char* tableStart;
-        const char* tableEnd;
-        if (const char* probe = m_Probe.Window(i, kProbeLength)) {
-            // Most offsets hold no tag in any window; one look at the four first bytes settles them.
-            if (probe[0] != '<' && probe[kParaEndDistance] != '<' && probe[kTableStartDistance] != '<' &&
-                probe[kTableEndDistance] != '<') {
-                continue;
-            }
-            paraStart = probe;
-            paraEnd = probe + kParaEndDistance;
-            tableStart = probe + kTableStartDistance;
-            tableEnd = probe + kTableEndDistance;
-        } else {
-            // Near the end of the file each window stands on its own: one that
-            // reaches past the end never matches.
-            paraStart = m_Probe.Window(i, kParaStartWindow);
-            paraEnd = m_Probe.Window(i + kParaEndDistance, kParaEndWindow);
-            tableStart = m_Probe.Window(i + kTableStartDistance, kTableStartWindow);
-            tableEnd = m_Probe.Window(i + kTableEndDistance, kTableEndWindow);
+    static const TagSpec kBlockTags[] = {
+        {"<w:p", 0, kParaStartWindow, TagSpec::ElementStart},
+        {"</w:p>", kParaEndDistance, kParaEndWindow},
+        {"<w:tbl>", kTableStartDistance, kTableStartWindow},
+        {"</w:tbl>", kTableEndDistance, kTableEndWindow},
+    };
+    static const wchar_t* const kNames[] = {kParaStart, kParaEnd, kTableStart, kTableEnd};
+
+    // The offsets are visited in order; only those where a window matches or
+    // progress is due do anything, and the running flag is read before each.
+    LONGLONG nextProgress = 1;
+    LONGLONG polled = -1;
+    auto reach = [&](LONGLONG offset) {
+        for (; nextProgress <= offset; nextProgress += kProgressStep) {
+            if (IsStopRequested()) return false;
+            polled = nextProgress;
+            SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, static_cast<WPARAM>(nextProgress), 0);
         }
-        const int offset = static_cast<int>(i);
-        auto record = [&](const wchar_t* name) {
-            m_CurMarker.m_strName = name;
-            m_CurMarker.m_nOffset = offset;
+        if (polled != offset) {
+            if (IsStopRequested()) return false;
+            polled = offset;
+        }
+        return true;
+    };
+    std::vector<TagHit> hits;
+    for (LONGLONG from = 0; from < end; from += kScanPiece) {
+        const LONGLONG to = std::min(end - 1, from + kScanPiece - 1);
+        hits.clear();
+        m_Probe.FindTags(from, to, kBlockTags, hits);
+        for (const TagHit& hit : hits) {
+            if (!reach(hit.offset)) return 1;
+            m_CurMarker.m_strName = kNames[hit.kind];
+            m_CurMarker.m_nOffset = static_cast<int>(hit.offset);
             m_Markers.push_back(m_CurMarker);
-        };
-        if (scan_text::IsStartTag(paraStart, "<w:p")) record(kParaStart);
-        if (WindowIs(paraEnd, "</w:p>")) record(kParaEnd);
-        if (WindowIs(tableStart, "<w:tbl>")) record(kTableStart);
-        if (WindowIs(tableEnd, "</w:tbl>")) record(kTableEnd);
+        }
+        if (to >= nextProgress && !reach(to)) return 1;
     }
     return 1;
 }

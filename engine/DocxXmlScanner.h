@@ -2,6 +2,7 @@
 // Reads the extracted word/document.xml as raw bytes: records where paragraph and
 // table tags lie, extracts text runs for the HTML preview, and rebuilds the part
 // inside a template package.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,10 @@ private:
     // True when the paragraph between the two probes holds a numbering element with content.
     bool IsNumberedParagraph(int start, int end);
     void AppendParagraphEnd();
+    // Appends the tags that specs find at the probe offsets first to last to tags
+    // ('S' for the first spec, 'E' for the second), each through current.
+    void RecordTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, TagPosition& current,
+                    std::vector<TagPosition>& tags);
     void WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run);
     // Writes the table group that starts at m_Runs[first]; returns the index after
     // it and clears keepGoing when the job was stopped inside it.
@@ -104,4 +109,12 @@ private:
 
     // Reads word/document.xml for the probes through a buffer.
     TagProbe m_Probe{m_File};
+    std::vector<TagHit> m_ProbeHits;  // scratch of the probe walks
+    std::vector<TagHit> m_RunHits;    // scratch of the paragraph walk
+    // The storage behind m_Buffers: blocks that the buffers are carved from.
+    static constexpr std::size_t kScanBlockSize = 1 << 20;
+    std::vector<char*> m_ScanBlocks;
+    char* m_CurrentScanBlock = nullptr;
+    std::size_t m_ScanBlockUsed = 0;
+    void FreeScanBlocks();
 };

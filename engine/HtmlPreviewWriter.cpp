@@ -1,4 +1,5 @@
 // The HTML preview: the run records written as one narrow HTML file.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,20 +18,12 @@ public:
         m_buffer.append(bytes);
         if (m_buffer.size() >= kFlushSize) Flush();
     }
-    // A record value or skeleton literal, narrowed as a whole.
-    void Text(const CString& text) { Bytes(NarrowToAnsi(text)); }
+    // A record value or skeleton literal, narrowed as a whole: code points up to
+    // 255 become the byte of the same value, any other "?" (as NarrowToAnsi does).
+    void Text(const CString& text) { Narrow(text, false); }
     // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
     // that a document cannot put markup or script into the page.
-    void RunText(const CString& text) {
-        std::string bytes = NarrowToAnsi(text);
-        std::size_t from = 0;
-        for (std::size_t lt = bytes.find('<'); lt != std::string::npos; lt = bytes.find('<', from)) {
-            Bytes(std::string_view(bytes).substr(from, lt - from));
-            Bytes("&lt;");
-            from = lt + 1;
-        }
-        Bytes(std::string_view(bytes).substr(from));
-    }
+    void RunText(const CString& text) { Narrow(text, true); }
     void Flush() {
         if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()))) {
             m_failed = true;
@@ -40,6 +33,18 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
+    void Narrow(const CString& text, bool escapeLessThan) {
+        for (wchar_t c : text) {
+            const auto code = static_cast<std::uint32_t>(c);
+            if (escapeLessThan && c == L'<') {
+                m_buffer.append("&lt;");
+            } else {
+                m_buffer.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+            }
+        }
+        if (m_buffer.size() >= kFlushSize) Flush();
+    }
+
     static constexpr std::size_t kFlushSize = 64 << 10;
     CFile& m_file;
     std::string m_buffer;

@@ -37,16 +37,27 @@ constexpr std::size_t kXmlSpaceHeadLength = 21;  // xml:space="preserve">
 // markup, and every later run record would carry a copy of it.
 constexpr std::size_t kMaxPropertyValue = 1024;
 
-// "<w:t" followed by ">" or a blank: a text element, and not "<w:tab/>" or "<w:tbl>".
-bool IsTextStart(const char* window) {
-    return window && std::memcmp(window, "<w:t", 4) == 0 && (window[4] == '>' || window[4] == ' ');
+// The defaults of the property table, shared by every record that carries them.
+const RunText& NullText() {
+    static const RunText text = RunText::Constant(L"NULL");
+    return text;
+}
+const RunText& DefaultText() {
+    static const RunText text = RunText::Constant(L"Default");
+    return text;
 }
 
-const wchar_t* const kNull = L"NULL";
-const wchar_t* const kDefault = L"Default";
-
-CString WidenValue(std::string_view value) {
-    return WidenBytes(value.data(), std::min(value.size(), kMaxPropertyValue));
+// The widened value; the text already held is kept when it is the same, since
+// most run properties repeat the previous ones.
+RunText WidenValue(std::string_view value, const RunText& held) {
+    value = value.substr(0, std::min(value.size(), kMaxPropertyValue));
+    const CString& old = held.Str();
+    if (old.size() == value.size() &&
+        std::equal(value.begin(), value.end(), old.begin(),
+                   [](char b, wchar_t c) { return static_cast<wchar_t>(static_cast<unsigned char>(b)) == c; })) {
+        return held;
+    }
+    return RunText(WidenBytes(value.data(), value.size()));
 }
 
 // The bytes of a zero-terminated buffer as text: the widening stops at the first zero byte.
@@ -57,13 +68,28 @@ std::string_view BufferText(const char* buffer, std::size_t length) {
 }  // namespace
 
 char* CDocxXmlScanner::AllocateScanBuffer(std::size_t size) {
-    char* buffer = static_cast<char*>(std::malloc(size));
-    if (!buffer) return nullptr;
+    // The buffers are small and all live until the release, so they are carved
+    // from large blocks; a buffer larger than a block's share gets a block of its own.
+    char* buffer = nullptr;
     try {
+        if (size > kScanBlockSize / 4) {
+            buffer = static_cast<char*>(std::malloc(size));
+            if (!buffer) return nullptr;
+            m_ScanBlocks.push_back(buffer);
+        } else {
+            if (!m_CurrentScanBlock || m_ScanBlockUsed + size > kScanBlockSize) {
+                char* block = static_cast<char*>(std::malloc(kScanBlockSize));
+                if (!block) return nullptr;
+                m_ScanBlocks.push_back(block);
+                m_CurrentScanBlock = block;
+                m_ScanBlockUsed = 0;
+            }
+            buffer = m_CurrentScanBlock + m_ScanBlockUsed;
+            m_ScanBlockUsed += (size + 7) & ~std::size_t{7};
+        }
         m_Buffers.push_back(buffer);
     } catch (...) {
-        std::free(buffer);
-        return nullptr;
+        return nullptr;  // the block, if any, is listed and freed by the release
     }
     std::memset(buffer, 0, size);
     return buffer;
@@ -108,18 +134,24 @@ RunRecordList CDocxXmlScanner::ExtractRuns() {
 }
 
 bool CDocxXmlScanner::IsNumberedParagraph(int start, int end) {
+    static const TagSpec kNumberingTags[] = {
+        {"<w:numPr>", 0, kNumberingStartLength},
+        {"</w:numPr>", kNumberingStartLength, sizeof(kNumberingEnd) - 1},
+    };
+    std::vector<TagHit>& hits = m_ProbeHits;
+    hits.clear();
+    m_Probe.FindTags(start, end, kNumberingTags, hits);
     LONGLONG numberingStart = 0;
     LONGLONG numberingEnd = 0;
-    for (LONGLONG i = start; i <= end; ++i) {
-        if (const char* ahead = m_Probe.Window(i, kNumberingStartLength + 1)) {
-            if (ahead[0] != '<' && ahead[kNumberingStartLength] != '<') continue;  // no tag in either window
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+        const LONGLONG offset = hits[h].offset;
+        if (h == 0 || hits[h - 1].offset != offset) {
+            if (IsStopRequested()) break;
         }
-        if (IsStopRequested()) break;
-        if (m_Probe.Matches(i, kNumberingStart)) numberingStart = i;
-        if (m_Probe.Matches(i + kNumberingStartLength, kNumberingEnd)) numberingEnd = i;
-        // Once the two positions differ the paragraph counts as numbered; nothing
-        // later in it can take that back.
-        if (numberingStart != numberingEnd) return true;
+        (hits[h].kind == 0 ? numberingStart : numberingEnd) = offset;
+        // Once the two positions differ after an offset the paragraph counts as
+        // numbered; nothing later in it can take that back.
+        if ((h + 1 == hits.size() || hits[h + 1].offset != offset) && numberingStart != numberingEnd) return true;
     }
     return false;
 }
@@ -132,23 +164,23 @@ void CDocxXmlScanner::AppendParagraphEnd() {
 void CDocxXmlScanner::ApplyRunProperties(std::string_view block) {
     bool found = false;
     std::string_view value = scan_text::FindValue(block, "w:rFonts w:ascii=", found);
-    m_CurProps.m_strFont = found ? WidenValue(value) : CString(kDefault);
+    m_CurProps.m_strFont = found ? WidenValue(value, m_CurProps.m_strFont) : DefaultText();
     value = scan_text::FindValue(block, "<w:sz w:val=", found);
     if (found) m_CurProps.m_nSize = scan_text::ParseLeadingInt(value) / 2;
     value = scan_text::FindValue(block, "<w:color w:val=", found);
-    m_CurProps.m_strColor = found ? WidenValue(value) : CString(kNull);
+    m_CurProps.m_strColor = found ? WidenValue(value, m_CurProps.m_strColor) : NullText();
     value = scan_text::FindValue(block, "w:themeColor=", found);
-    m_CurProps.m_strThemeColor = found ? WidenValue(value) : CString(kNull);
+    m_CurProps.m_strThemeColor = found ? WidenValue(value, m_CurProps.m_strThemeColor) : NullText();
     value = scan_text::FindValue(block, "w:themeShade=", found);
-    m_CurProps.m_strThemeShade = found ? WidenValue(value) : CString(kNull);
+    m_CurProps.m_strThemeShade = found ? WidenValue(value, m_CurProps.m_strThemeShade) : NullText();
     value = scan_text::FindValue(block, "<w:highlight w:val=", found);
-    m_CurProps.m_strHighlight = found ? WidenValue(value) : CString(kNull);
+    m_CurProps.m_strHighlight = found ? WidenValue(value, m_CurProps.m_strHighlight) : NullText();
     value = scan_text::FindValue(block, "<w:u w:val=", found);
-    m_CurProps.m_strUnderline = found ? WidenValue(value) : CString(kNull);
+    m_CurProps.m_strUnderline = found ? WidenValue(value, m_CurProps.m_strUnderline) : NullText();
     m_CurProps.m_bUnderline = found;
     // The blank belongs to the literal: a lang element directly after another tag is not seen.
     value = scan_text::FindValue(block, " <w:lang w:val=", found);
-    m_CurProps.m_strLang = found ? WidenValue(value) : CString(kDefault);
+    m_CurProps.m_strLang = found ? WidenValue(value, m_CurProps.m_strLang) : DefaultText();
     m_CurProps.m_bBold = block.find("<w:b/>") != std::string_view::npos;
     m_CurProps.m_bItalic = block.find("<w:i/>") != std::string_view::npos;
 }
@@ -161,59 +193,53 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     std::string_view text = ReadBytes(paragraph, start, length);
     bool found = false;
     std::string_view align = scan_text::FindValue(text, "<w:jc w:val=", found);
-    m_CurProps.m_strAlign = found ? WidenValue(align) : CString(kNull);
+    m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
 
     // A closing tag pairs with the last opening tag seen since the previous pair.
     // One met while no opening tag is pending (damaged markup) gives nothing:
     // pairing it with position 0 would read from the head of the file.
+    static const TagSpec kRunTags[] = {
+        {kRunPropsStart, 0, kRunPropsStartLength},
+        {kRunPropsEnd, kRunPropsStartLength, sizeof(kRunPropsEnd) - 1},
+        {"<w:t", 0, kTextStartWindow, TagSpec::TextStart},
+        {kTextEnd, kTextStartWindow, sizeof(kTextEnd) - 1},
+    };
+    // Cell paragraphs are parsed while the cell's own hits are in use.
+    std::vector<TagHit>& hits = m_RunHits;
+    hits.clear();
+    m_Probe.FindTags(start, end, kRunTags, hits);
     LONGLONG propsStart = 0, propsEnd = 0, textStart = 0, textEnd = 0;
     bool propsOpen = false, textOpen = false;
-    bool retry = false;  // a buffer could not be had: the pair is tried again at the next offset
-    for (LONGLONG a = start; a <= end; ++a) {
-        // Every tag of this walk begins with "<" at a, a + 5 or a + 7; an offset
-        // without one changes nothing.
-        if (const char* ahead = m_Probe.Window(a, kRunPropsStartLength + 1)) {
-            if (!retry && ahead[0] != '<' && ahead[kTextStartWindow] != '<' && ahead[kRunPropsStartLength] != '<') {
-                continue;
+    for (std::size_t h = 0; h < hits.size();) {
+        // All windows that matched at one offset, taken in probe order.
+        const LONGLONG a = hits[h].offset;
+        if (IsStopRequested()) break;
+        bool props = false, text = false;
+        for (; h < hits.size() && hits[h].offset == a; ++h) {
+            switch (hits[h].kind) {
+                case 0: propsStart = a, propsOpen = true, props = true; break;
+                case 1: propsEnd = a, props = true; break;
+                case 2: textStart = a, textOpen = true, text = true; break;
+                default: textEnd = a, text = true; break;
             }
         }
-        if (IsStopRequested()) break;
-        retry = false;
-
-        if (m_Probe.Matches(a, kRunPropsStart)) {
-            propsStart = a;
-            propsOpen = true;
-        }
-        if (m_Probe.Matches(a + kRunPropsStartLength, kRunPropsEnd)) propsEnd = a;
-        if (propsOpen && propsEnd - propsStart >= 1) {
+        if (props && propsOpen && propsEnd - propsStart >= 1) {
             const std::size_t blockLength = static_cast<std::size_t>(propsEnd - propsStart);
             char* block = AllocateScanBuffer(blockLength + 1);
-            if (!block) {
-                retry = true;
-                continue;
-            }
+            if (!block) continue;  // the text windows of this offset are passed over
             ApplyRunProperties(ReadBytes(block, propsStart + kRunPropsStartLength, blockLength));
             propsStart = propsEnd = 0;
             propsOpen = false;
         }
-
-        if (IsTextStart(m_Probe.Window(a, kTextStartWindow))) {
-            textStart = a;
-            textOpen = true;
-        }
-        if (m_Probe.Matches(a + kTextStartWindow, kTextEnd)) textEnd = a;
-        if (textOpen && textEnd - textStart >= 1) {
+        if (text && textOpen && textEnd - textStart >= 1) {
             const std::size_t textLength = static_cast<std::size_t>(textEnd - textStart);
             char* buffer = AllocateScanBuffer(textLength + 1);
-            if (!buffer) {
-                retry = true;
-                continue;
-            }
+            if (!buffer) continue;
             std::string_view bytes = ReadBytes(buffer, textStart + kTextStartWindow, textLength);
             CString runText = WidenBytes(bytes.data(), bytes.size());
             if (runText.find(kXmlSpaceAttribute) != CString::npos) runText.erase(0, kXmlSpaceHeadLength);
             m_CurRun.TakeProperties(m_CurProps);
-            m_CurRun.m_strText = std::move(runText);
+            m_CurRun.m_strText = RunText(std::move(runText));
             m_CurRun.m_bParaEnd = false;
             m_Runs.push_back(m_CurRun);
             textStart = textEnd = 0;
@@ -224,26 +250,28 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
 }
 
 void CDocxXmlScanner::ParseTable(int start, int end) {
+    static const TagSpec kRowTags[] = {
+        {"<w:tr", 0, kRowStartWindow, TagSpec::ElementStart},
+        {kRowEnd, kRowStartWindow, sizeof(kRowEnd) - 1},
+    };
     // The last offset probed is that of a "</w:tr>" standing directly before the
     // table's "</w:tbl>" (at end + 25).
-    const LONGLONG last = static_cast<LONGLONG>(end) + 5;
-    for (LONGLONG a = start; a <= last; ++a) {
-        if (const char* ahead = m_Probe.Window(a, kRowStartWindow + 1)) {
-            if (ahead[0] != '<' && ahead[kRowStartWindow] != '<') continue;
-        }
-        if (IsStopRequested()) break;
-        if (scan_text::IsStartTag(m_Probe.Window(a, kRowStartWindow), "<w:tr")) {
-            m_CurRowTag = {'S', static_cast<int>(a)};
-            m_RowTags.push_back(m_CurRowTag);
-        }
-        if (m_Probe.Matches(a + kRowStartWindow, kRowEnd)) {
-            m_CurRowTag = {'E', static_cast<int>(a)};
-            m_RowTags.push_back(m_CurRowTag);
-        }
-    }
+    RecordTags(start, static_cast<LONGLONG>(end) + 5, kRowTags, m_CurRowTag, m_RowTags);
     ProcessTableRows();
     m_RowTags.clear();
     m_CellTags.clear();
+}
+
+void CDocxXmlScanner::RecordTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, TagPosition& current,
+                                 std::vector<TagPosition>& tags) {
+    std::vector<TagHit>& hits = m_ProbeHits;
+    hits.clear();
+    m_Probe.FindTags(first, last, specs, hits);
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+        if ((h == 0 || hits[h - 1].offset != hits[h].offset) && IsStopRequested()) break;
+        current = {hits[h].kind == 0 ? 'S' : 'E', static_cast<int>(hits[h].offset)};
+        tags.push_back(current);
+    }
 }
 
 void CDocxXmlScanner::ProcessTableRows() {
@@ -262,20 +290,11 @@ void CDocxXmlScanner::ProcessTableRows() {
 }
 
 void CDocxXmlScanner::ScanTableCells(int start, int end) {
-    for (LONGLONG a = start; a <= end; ++a) {
-        if (const char* ahead = m_Probe.Window(a, kCellStartLength + 1)) {
-            if (ahead[0] != '<' && ahead[kCellStartLength] != '<') continue;
-        }
-        if (IsStopRequested()) break;
-        if (m_Probe.Matches(a, kCellStart)) {
-            m_CurCellTag = {'S', static_cast<int>(a)};
-            m_CellTags.push_back(m_CurCellTag);
-        }
-        if (m_Probe.Matches(a + kCellStartLength, kCellEnd)) {
-            m_CurCellTag = {'E', static_cast<int>(a)};
-            m_CellTags.push_back(m_CurCellTag);
-        }
-    }
+    static const TagSpec kCellTags[] = {
+        {kCellStart, 0, kCellStartLength},
+        {kCellEnd, kCellStartLength, sizeof(kCellEnd) - 1},
+    };
+    RecordTags(start, end, kCellTags, m_CurCellTag, m_CellTags);
 }
 
 void CDocxXmlScanner::ProcessTableCells() {
@@ -286,20 +305,11 @@ void CDocxXmlScanner::ProcessTableCells() {
         if (j + 1 < m_CellTags.size() && m_CellTags[j + 1].m_chKind == 'E') {
             ++m_nCell;
             m_CurRun.m_nCell = m_nCell;
-            for (LONGLONG i = tag.m_nOffset; i <= m_CellTags[j + 1].m_nOffset; ++i) {
-                if (const char* ahead = m_Probe.Window(i, kCellParaStartWindow + 1)) {
-                    if (ahead[0] != '<' && ahead[kCellParaStartWindow] != '<') continue;
-                }
-                if (IsStopRequested()) break;
-                if (scan_text::IsStartTag(m_Probe.Window(i, kCellParaStartWindow), "<w:p")) {
-                    m_CurCellParaTag = {'S', static_cast<int>(i)};
-                    m_CellParaTags.push_back(m_CurCellParaTag);
-                }
-                if (m_Probe.Matches(i + kCellParaStartWindow, kCellParaEnd)) {
-                    m_CurCellParaTag = {'E', static_cast<int>(i)};
-                    m_CellParaTags.push_back(m_CurCellParaTag);
-                }
-            }
+            static const TagSpec kCellParaTags[] = {
+                {"<w:p", 0, kCellParaStartWindow, TagSpec::ElementStart},
+                {kCellParaEnd, kCellParaStartWindow, sizeof(kCellParaEnd) - 1},
+            };
+            RecordTags(tag.m_nOffset, m_CellTags[j + 1].m_nOffset, kCellParaTags, m_CurCellParaTag, m_CellParaTags);
             ProcessCellParagraphs();
         }
         m_CellParaTags.clear();
@@ -315,8 +325,15 @@ void CDocxXmlScanner::ProcessCellParagraphs() {
 }
 
 void CDocxXmlScanner::ReleaseScanData() {
-    for (char* buffer : m_Buffers) std::free(buffer);
+    FreeScanBlocks();
     m_Buffers.clear();
     m_Markers.clear();
     m_Runs.clear();
+}
+
+void CDocxXmlScanner::FreeScanBlocks() {
+    for (char* block : m_ScanBlocks) std::free(block);
+    m_ScanBlocks.clear();
+    m_CurrentScanBlock = nullptr;
+    m_ScanBlockUsed = 0;
 }

@@ -17,9 +17,10 @@ void RunRecord::TakeProperties(const RunProperties& props) {
 }
 
 void RunRecord::MakeParagraphEnd() {
-    for (CString* s : {&m_strFont, &m_strColor, &m_strThemeColor, &m_strThemeShade, &m_strHighlight, &m_strUnderline,
+    static const RunText kMark = RunText::Constant(kParaEndText);
+    for (RunText* s : {&m_strFont, &m_strColor, &m_strThemeColor, &m_strThemeShade, &m_strHighlight, &m_strUnderline,
                        &m_strLang, &m_strText, &m_strAlign}) {
-        *s = kParaEndText;
+        *s = kMark;
     }
     m_nSize = kParaEndSize;
     m_bItalic = false;

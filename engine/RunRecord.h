@@ -3,44 +3,45 @@
 // the HTML preview writer.
 #include <vector>
 
+#include "engine/RunText.h"
 #include "platform/core/CString.h"
 
 // The formatting that the next run record will carry.
 struct RunProperties {
-    CString m_strFont;
-    CString m_strColor;
-    CString m_strThemeColor;
-    CString m_strThemeShade;
+    RunText m_strFont;
+    RunText m_strColor;
+    RunText m_strThemeColor;
+    RunText m_strThemeShade;
     int m_nSize = 0;
-    CString m_strHighlight;
-    CString m_strUnderline;
-    CString m_strLang;
+    RunText m_strHighlight;
+    RunText m_strUnderline;
+    RunText m_strLang;
     bool m_bItalic = false;
     bool m_bBold = false;
     bool m_bUnderline = false;
     bool m_bNumbered = false;
-    CString m_strAlign;
+    RunText m_strAlign;
 };
 
 // One text element of a run, or one paragraph end ("###" in every string, size
 // 9999, m_bParaEnd set).
 struct RunRecord {
-    CString m_strFont;
-    CString m_strColor;
-    CString m_strThemeColor;
-    CString m_strThemeShade;
+    RunText m_strFont;
+    RunText m_strColor;
+    RunText m_strThemeColor;
+    RunText m_strThemeShade;
     int m_nSize = 0;
-    CString m_strHighlight;
-    CString m_strUnderline;
-    CString m_strLang;
+    RunText m_strHighlight;
+    RunText m_strUnderline;
+    RunText m_strLang;
     bool m_bItalic = false;
     bool m_bBold = false;
     bool m_bUnderline = false;
-    CString m_strText;
+    RunText m_strText;
     bool m_bParaEnd = false;
     bool m_bInTable = false;
     bool m_bNumbered = false;
-    CString m_strAlign;
+    RunText m_strAlign;
     int m_nRow = 0;   // from 1 inside a table, 0 outside
     int m_nCell = 0;  // from 1 inside a row, 0 outside
 

@@ -3,10 +3,23 @@
 #include <algorithm>
 
 namespace {
+
 // Large enough that a pass over the file refills rarely; the margin kept before the
 // requested offset serves the walks that step back to a row or cell start.
 constexpr LONGLONG kChunkSize = 1 << 20;
+constexpr LONGLONG kChunkSizeForFind = kChunkSize / 2;
 constexpr LONGLONG kBackMargin = 64 << 10;
+// FindTags works through the offsets in pieces that fit the buffer with room for
+// the windows that reach past a piece's end.
+constexpr LONGLONG kFindPiece = kChunkSizeForFind;
+
+bool WindowMatches(const char* w, const TagSpec& spec) {
+    if (std::memcmp(w, spec.tag.data(), spec.tag.size()) != 0) return false;
+    if (spec.match == TagSpec::Exact) return true;
+    const char next = w[spec.tag.size()];
+    if (next == '>' || next == ' ') return true;
+    return spec.match == TagSpec::ElementStart && (next == '\t' || next == '\r' || next == '\n');
+}
 }  // namespace
 
 void TagProbe::Reset() {
@@ -56,4 +69,43 @@ std::size_t TagProbe::ReadAt(LONGLONG offset, char* out, std::size_t count) {
         if (got < part) break;
     }
     return done;
+}
+
+void TagProbe::FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, std::vector<TagHit>& hits) {
+    const LONGLONG length = Length();
+    first = std::max<LONGLONG>(first, 0);
+    if (specs.empty() || first > last) return;
+    LONGLONG minDistance = specs[0].distance, maxReach = 0;
+    for (const TagSpec& spec : specs) {
+        minDistance = std::min(minDistance, spec.distance);
+        maxReach = std::max(maxReach, spec.distance + static_cast<LONGLONG>(spec.window));
+    }
+    std::vector<TagHit> piece;
+    for (LONGLONG from = first; from <= last; from += kFindPiece) {
+        const LONGLONG to = std::min(last, from + kFindPiece - 1);
+        // The bytes that any window of a probe in [from, to] can cover.
+        const LONGLONG lo = from + minDistance;
+        const LONGLONG hi = std::min(length, to + maxReach);
+        if (lo >= hi) break;
+        const char* bytes = Window(lo, static_cast<std::size_t>(hi - lo));
+        if (!bytes) break;
+        piece.clear();
+        const char* end = bytes + (hi - lo);
+        for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))));
+             ++p) {
+            const LONGLONG at = lo + (p - bytes);
+            for (std::size_t k = 0; k < specs.size(); ++k) {
+                const TagSpec& spec = specs[k];
+                const LONGLONG offset = at - spec.distance;
+                if (offset < from || offset > to || at + static_cast<LONGLONG>(spec.window) > hi) continue;
+                if (WindowMatches(p, spec)) piece.push_back({offset, static_cast<int>(k)});
+            }
+        }
+        // Windows further along a probe are found at later bytes but belong to
+        // earlier offsets: order the piece as the probes would meet them.
+        std::sort(piece.begin(), piece.end(), [](const TagHit& a, const TagHit& b) {
+            return a.offset != b.offset ? a.offset < b.offset : a.kind < b.kind;
+        });
+        hits.insert(hits.end(), piece.begin(), piece.end());
+    }
 }

@@ -3,10 +3,31 @@
 // through a buffer instead of one seek and read per probe.
 #include <cstddef>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/File.h"
 #include "platform/core/Types.h"
+
+// One window of a probe and the tag it is compared with.
+struct TagSpec {
+    enum Match {
+        Exact,         // the window starts with exactly these bytes
+        ElementStart,  // the element name, then ">" or white space (any attributes may follow)
+        TextStart,     // the element name, then ">" or a blank
+    };
+    std::string_view tag;  // the bytes, or the element name ("<w:p") for the start kinds
+    LONGLONG distance;     // where the window begins after the probe offset
+    std::size_t window;    // the window's length: it must lie wholly inside the file
+    Match match = Exact;
+};
+
+// A window that matched: the probe offset and the index of its TagSpec.
+struct TagHit {
+    LONGLONG offset;
+    int kind;
+};
 
 class TagProbe {
 public:
@@ -41,6 +62,12 @@ public:
     // Copies the bytes [offset, offset + count) that lie in the file to out and
     // returns how many there were; out keeps its bytes past the end of the file.
     std::size_t ReadAt(LONGLONG offset, char* out, std::size_t count);
+
+    // Every probe offset from first to last (inclusive) at which one of specs
+    // matches, in the order in which probing offset by offset would meet them:
+    // by offset, and at one offset in the order of specs. Every tag begins with
+    // "<", so only the places of that byte are looked at. hits is appended to.
+    void FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, std::vector<TagHit>& hits);
 
     static constexpr std::size_t kMaxWindow = 64;
 

@@ -1,0 +1,158 @@
+// The whole Standard chain (open, block scan, collapse, run extraction, HTML
+// preview, release) over a generated word/document.xml, with no progress window.
+// Goals: 100 MB/s or more on 20 MB, and a time that grows linearly with the input
+// (4 times the input in at most 4.5 times the time), also for a document that is
+// one table of 200,000 paragraphs.
+//
+// Run: build/bench/standard_chain_bench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "TestSupport.h"
+#include "engine/DocxXmlScanner.h"
+#include "support/DocumentBuilder.h"
+
+using namespace testing_support;
+
+namespace {
+
+const char* const kWords[] = {"recovery", "package", "paragraph", "the",    "of",      "table",  "document",
+                              "section",  "damaged", "repair",    "styles", "content", "and",    "numbering",
+                              "font",     "theme",   "a",         "quick",  "brown",   "jumped", "over"};
+
+std::string Words(std::mt19937& random, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += kWords[random() % std::size(kWords)];
+    }
+    return text;
+}
+
+// Run properties as word processors write them, varied from run to run.
+std::string RunProperties(std::mt19937& random) {
+    static const char* const kFonts[] = {"Calibri", "Times New Roman", "Arial", "Cambria"};
+    std::string props = "<w:rFonts w:ascii=\"" + std::string(kFonts[random() % 4]) + "\" w:hAnsi=\"Calibri\"/>";
+    if (random() % 3 == 0) props += "<w:b/>";
+    if (random() % 4 == 0) props += "<w:i/>";
+    if (random() % 5 == 0) props += "<w:color w:val=\"1F497D\" w:themeColor=\"text2\" w:themeShade=\"BF\"/>";
+    props += "<w:sz w:val=\"" + std::to_string(18 + 2 * (random() % 8)) + "\"/>";
+    if (random() % 7 == 0) props += "<w:highlight w:val=\"yellow\"/>";
+    if (random() % 6 == 0) props += "<w:u w:val=\"single\"/>";
+    props += " <w:lang w:val=\"en-GB\"/>";
+    return props;
+}
+
+std::string Paragraph(std::mt19937& random) {
+    std::string runs;
+    for (int r = 0, n = 1 + random() % 4; r < n; ++r) runs += RunXml(Words(random, 3 + random() % 10), RunProperties(random), r > 0);
+    std::string props;
+    if (random() % 5 == 0) props += NumberingProperties();
+    if (random() % 4 == 0) props += "<w:jc w:val=\"center\"/>";
+    return ParagraphXml(runs, " w:rsidR=\"00" + std::to_string(100000 + random() % 900000) + "\" w:rsidRDefault=\"00A1B2C3\"",
+                        props);
+}
+
+// Paragraphs of formatted runs, some numbered, with a table of 3 x 4 cells after
+// every twentieth paragraph.
+std::string MixedDocument(std::size_t size) {
+    std::mt19937 random(7);
+    std::string body;
+    for (int n = 0; body.size() < size; ++n) {
+        body += Paragraph(random);
+        if (n % 20 == 19) {
+            std::vector<RowXml> rows(3);
+            for (RowXml& row : rows)
+                for (int c = 0; c < 4; ++c) row.push_back(Paragraph(random));
+            body += TableXml(rows);
+        }
+    }
+    return DocumentXml(body);
+}
+
+// One table whose rows hold four one-paragraph cells.
+std::string OneTableDocument(int paragraphs) {
+    std::mt19937 random(11);
+    std::vector<RowXml> rows(static_cast<std::size_t>(paragraphs / 4));
+    for (RowXml& row : rows)
+        for (int c = 0; c < 4; ++c) row.push_back(ParagraphXml(RunXml(Words(random, 4), RunProperties(random))));
+    return DocumentXml(TableXml(rows));
+}
+
+// The generated files, made once per process.
+class Fixtures {
+public:
+    static Fixtures& Get() {
+        static Fixtures fixtures;
+        return fixtures;
+    }
+    CString Document(const std::string& key, const std::function<std::string()>& make, std::size_t& size) {
+        auto it = m_paths.find(key);
+        if (it == m_paths.end()) {
+            auto folder = std::make_unique<TempFolder>();
+            std::string xml = make();
+            CString path = WriteDocumentXml(folder->Path(), xml);
+            it = m_paths.emplace(key, Entry{std::move(folder), path, xml.size()}).first;
+        }
+        size = it->second.size;
+        return it->second.path;
+    }
+    TempFolder output;
+
+private:
+    struct Entry {
+        std::unique_ptr<TempFolder> folder;
+        CString path;
+        std::size_t size;
+    };
+    std::map<std::string, Entry> m_paths;
+};
+
+TestApp g_app;
+
+void RunChain(benchmark::State& state, const CString& path, std::size_t size) {
+    const CString html = Fixtures::Get().output.Path() + L"output.html";
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        auto scanner = std::make_unique<CDocxXmlScanner>();
+        if (scanner->OpenDocumentXml(path) != 1) {
+            state.SkipWithError("document not opened");
+            break;
+        }
+        scanner->ScanBlockMarkers();
+        scanner->CollapseTableMarkers();
+        scanner->ExtractRuns();
+        runs = scanner->m_Runs.size();
+        scanner->WriteHtmlPreview(html);
+        scanner->ReleaseScanData();
+        scanner->m_File.Close();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+    state.counters["records"] = static_cast<double>(runs);
+}
+
+void BM_MixedDocument(benchmark::State& state) {
+    const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+    std::size_t size = 0;
+    CString path = Fixtures::Get().Document("mixed" + std::to_string(megabytes),
+                                            [&] { return MixedDocument(megabytes * 1000 * 1000); }, size);
+    RunChain(state, path, size);
+}
+
+void BM_OneTable(benchmark::State& state) {
+    const int paragraphs = static_cast<int>(state.range(0));
+    std::size_t size = 0;
+    CString path = Fixtures::Get().Document("table" + std::to_string(paragraphs),
+                                            [&] { return OneTableDocument(paragraphs); }, size);
+    RunChain(state, path, size);
+}
+
+}  // namespace
+
+BENCHMARK(BM_MixedDocument)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_OneTable)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
