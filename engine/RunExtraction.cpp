@@ -1,4 +1,5 @@
 // The run extraction: paragraphs and table cells become run records.
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,28 +162,56 @@ void CDocxXmlScanner::AppendParagraphEnd() {
     m_Runs.push_back(m_CurRun);
 }
 
+namespace {
+// The literals of the property table, in the order in which they are looked up.
+enum PropertyLiteral { kFont, kSize, kColor, kThemeColor, kThemeShade, kHighlight, kUnderline, kLang, kBold, kItalic, kLiteralCount };
+constexpr std::string_view kPropertyLiterals[kLiteralCount] = {
+    "w:rFonts w:ascii=", "<w:sz w:val=", "<w:color w:val=", "w:themeColor=", "w:themeShade=",
+    "<w:highlight w:val=", "<w:u w:val=", " <w:lang w:val=", "<w:b/>", "<w:i/>",
+};
+
+// The first occurrence of every literal in block. Each literal holds "w:", so one
+// pass over the places of "w:" finds them all, in order, without searching the
+// block once per literal.
+std::array<std::size_t, kLiteralCount> FindPropertyLiterals(std::string_view block) {
+    std::array<std::size_t, kLiteralCount> first;
+    first.fill(std::string_view::npos);
+    std::size_t prefix[kLiteralCount];
+    for (int k = 0; k < kLiteralCount; ++k) prefix[k] = kPropertyLiterals[k].find("w:");
+    int missing = kLiteralCount;
+    for (std::size_t at = block.find("w:"); at != std::string_view::npos && missing > 0; at = block.find("w:", at + 2)) {
+        for (int k = 0; k < kLiteralCount; ++k) {
+            if (first[k] != std::string_view::npos || at < prefix[k]) continue;
+            const std::size_t p = at - prefix[k];
+            if (block.compare(p, kPropertyLiterals[k].size(), kPropertyLiterals[k]) == 0) {
+                first[k] = p;
+                --missing;
+            }
+        }
+    }
+    return first;
+}
+}  // namespace
+
 void CDocxXmlScanner::ApplyRunProperties(std::string_view block) {
-    bool found = false;
-    std::string_view value = scan_text::FindValue(block, "w:rFonts w:ascii=", found);
-    m_CurProps.m_strFont = found ? WidenValue(value, m_CurProps.m_strFont) : DefaultText();
-    value = scan_text::FindValue(block, "<w:sz w:val=", found);
-    if (found) m_CurProps.m_nSize = scan_text::ParseLeadingInt(value) / 2;
-    value = scan_text::FindValue(block, "<w:color w:val=", found);
-    m_CurProps.m_strColor = found ? WidenValue(value, m_CurProps.m_strColor) : NullText();
-    value = scan_text::FindValue(block, "w:themeColor=", found);
-    m_CurProps.m_strThemeColor = found ? WidenValue(value, m_CurProps.m_strThemeColor) : NullText();
-    value = scan_text::FindValue(block, "w:themeShade=", found);
-    m_CurProps.m_strThemeShade = found ? WidenValue(value, m_CurProps.m_strThemeShade) : NullText();
-    value = scan_text::FindValue(block, "<w:highlight w:val=", found);
-    m_CurProps.m_strHighlight = found ? WidenValue(value, m_CurProps.m_strHighlight) : NullText();
-    value = scan_text::FindValue(block, "<w:u w:val=", found);
-    m_CurProps.m_strUnderline = found ? WidenValue(value, m_CurProps.m_strUnderline) : NullText();
-    m_CurProps.m_bUnderline = found;
+    const std::array<std::size_t, kLiteralCount> at = FindPropertyLiterals(block);
+    auto found = [&](PropertyLiteral k) { return at[k] != std::string_view::npos; };
+    auto value = [&](PropertyLiteral k) { return scan_text::ValueAt(block, at[k]); };
+    auto set = [&](RunText& member, PropertyLiteral k, const RunText& absent) {
+        member = found(k) ? WidenValue(value(k), member) : absent;
+    };
+    set(m_CurProps.m_strFont, kFont, DefaultText());
+    if (found(kSize)) m_CurProps.m_nSize = scan_text::ParseLeadingInt(value(kSize)) / 2;
+    set(m_CurProps.m_strColor, kColor, NullText());
+    set(m_CurProps.m_strThemeColor, kThemeColor, NullText());
+    set(m_CurProps.m_strThemeShade, kThemeShade, NullText());
+    set(m_CurProps.m_strHighlight, kHighlight, NullText());
+    set(m_CurProps.m_strUnderline, kUnderline, NullText());
+    m_CurProps.m_bUnderline = found(kUnderline);
     // The blank belongs to the literal: a lang element directly after another tag is not seen.
-    value = scan_text::FindValue(block, " <w:lang w:val=", found);
-    m_CurProps.m_strLang = found ? WidenValue(value, m_CurProps.m_strLang) : DefaultText();
-    m_CurProps.m_bBold = block.find("<w:b/>") != std::string_view::npos;
-    m_CurProps.m_bItalic = block.find("<w:i/>") != std::string_view::npos;
+    set(m_CurProps.m_strLang, kLang, DefaultText());
+    m_CurProps.m_bBold = found(kBold);
+    m_CurProps.m_bItalic = found(kItalic);
 }
 
 int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {

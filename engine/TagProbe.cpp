@@ -14,7 +14,10 @@ constexpr LONGLONG kBackMargin = 64 << 10;
 constexpr LONGLONG kFindPiece = kChunkSizeForFind;
 
 bool WindowMatches(const char* w, const TagSpec& spec) {
-    if (std::memcmp(w, spec.tag.data(), spec.tag.size()) != 0) return false;
+    // Tags are a few bytes long and most places differ in their second or third byte.
+    for (std::size_t i = 1; i < spec.tag.size(); ++i) {
+        if (w[i] != spec.tag[i]) return false;
+    }
     if (spec.match == TagSpec::Exact) return true;
     const char next = w[spec.tag.size()];
     if (next == '>' || next == ' ') return true;
@@ -80,7 +83,7 @@ void TagProbe::FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> 
         minDistance = std::min(minDistance, spec.distance);
         maxReach = std::max(maxReach, spec.distance + static_cast<LONGLONG>(spec.window));
     }
-    std::vector<TagHit> piece;
+    std::vector<TagHit>& piece = m_piece;
     for (LONGLONG from = first; from <= last; from += kFindPiece) {
         const LONGLONG to = std::min(last, from + kFindPiece - 1);
         // The bytes that any window of a probe in [from, to] can cover.
@@ -103,9 +106,10 @@ void TagProbe::FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> 
         }
         // Windows further along a probe are found at later bytes but belong to
         // earlier offsets: order the piece as the probes would meet them.
-        std::sort(piece.begin(), piece.end(), [](const TagHit& a, const TagHit& b) {
+        auto before = [](const TagHit& a, const TagHit& b) {
             return a.offset != b.offset ? a.offset < b.offset : a.kind < b.kind;
-        });
+        };
+        if (!std::is_sorted(piece.begin(), piece.end(), before)) std::sort(piece.begin(), piece.end(), before);
         hits.insert(hits.end(), piece.begin(), piece.end());
     }
 }

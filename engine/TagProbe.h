@@ -79,4 +79,5 @@ private:
     LONGLONG m_base = 0;    // file offset of m_buffer[0]
     LONGLONG m_filled = 0;  // bytes of m_buffer that hold file data
     LONGLONG m_length = -1;
+    std::vector<TagHit> m_piece;  // the hits of one piece before they are ordered
 };
