@@ -1,0 +1,81 @@
+#pragma once
+// What the fuzz targets share: a running application, a scratch folder private to
+// the process, a cap on file sizes, a watch on the progress messages and a walk
+// that proves the engine wrote only plain files and folders where it may.
+//
+// A broken promise ends the process with abort(), which libFuzzer reports as a
+// crash with the input that caused it, and which fails a replay test.
+#include <sys/resource.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Messages.h"
+
+namespace fuzz_support {
+
+// Prints what was broken and aborts.
+[[noreturn]] void Fail(const std::string& what);
+inline void Check(bool condition, const std::string& what) {
+    if (!condition) Fail(what);
+}
+
+// Makes the application object exist with its job flag at 1, as while a job runs.
+void EnsureRunningApp();
+
+// A folder of this process's own below the temp folder (no trailing separator),
+// made on first use and removed when the process exits.
+const std::string& ProcessFolder();
+// A fresh, empty folder ProcessFolder()/name (whatever was there is removed).
+std::string FreshFolder(const std::string& name);
+void RemoveFolder(const std::string& path);
+void MakeFolder(const std::string& path);
+
+bool WriteBytes(const std::string& path, const std::uint8_t* data, std::size_t size);
+bool WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+
+// Every file and folder below root, relative and "/"-separated, folders with a
+// trailing "/", sorted. Anything but a plain file or folder (a link, a device, a
+// pipe) breaks a promise: the engine never makes one.
+std::vector<std::string> PlainTree(const std::string& root);
+
+// Writes past this many bytes fail, as on a full disk, while the object lives. A
+// small input that inflates to gigabytes then costs a failed write, not the disk.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes);
+    ~FileSizeCap();
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+constexpr rlim_t kOutputFileCap = 64u << 20;
+
+// A window that takes the engine's progress messages and checks each against the
+// range announced last.
+class ProgressWatch : public CMessageTarget {
+public:
+    ProgressWatch();
+    ~ProgressWatch() override;
+    ProgressWatch(const ProgressWatch&) = delete;
+    ProgressWatch& operator=(const ProgressWatch&) = delete;
+
+    HWND Handle() const { return m_handle; }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    int rangeCount = 0;
+    LPARAM rangeEnd = -1;
+    long long lastPosition = -1;
+    int positionCount = 0;
+
+private:
+    HWND m_handle;
+};
+
+}  // namespace fuzz_support

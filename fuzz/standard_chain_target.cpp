@@ -1,0 +1,61 @@
+// word/document.xml bytes through the Standard Mode chain, called as the preview
+// and save jobs call it. Whatever the bytes, the scanner opens the part, the HTML
+// preview is a whole page, the part is left as it was, and nothing but the page is
+// written beside it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/DocxXmlScanner.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/core/TextConversion.h"
+
+using namespace fuzz_support;
+
+namespace {
+const std::string kPageOpen = "<Html><body>";
+const std::string kPageClose = "</body> </html>";
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    EnsureRunningApp();
+    const std::string root = FreshFolder("standard");
+    MakeFolder(root + "/word");
+    const std::string document = root + "/word/document.xml";
+    const std::string page = root + "/output.html";
+    Check(WriteBytes(document, data, size), "cannot write the document");
+
+    int written = 0;
+    {
+        FileSizeCap cap(kOutputFileCap);
+        ProgressWatch watch;
+        auto scanner = std::make_unique<CDocxXmlScanner>();
+        scanner->m_hProgressWnd = watch.Handle();
+        Check(scanner->OpenDocumentXml(FromUtf8(document)) == 1, "the document could not be opened");
+        Check(scanner->ScanBlockMarkers() == 1, "the block scan did not return 1");
+        scanner->CollapseTableMarkers();
+        const RunRecordList runs = scanner->ExtractRuns();
+        Check(runs.size() == scanner->m_Runs.size(), "ExtractRuns returned other records than it kept");
+        written = scanner->WriteHtmlPreview(FromUtf8(page));
+        scanner->ReleaseScanData();
+        Check(scanner->m_Markers.empty() && scanner->m_Runs.empty(), "ReleaseScanData left records behind");
+        if (scanner->m_File.IsOpen()) scanner->m_File.Close();
+    }
+
+    const std::string html = ReadBytes(page);
+    if (written == 0) {
+        Check(html.compare(0, kPageOpen.size(), kPageOpen) == 0, "the page does not begin with " + kPageOpen);
+        Check(html.size() >= kPageOpen.size() + kPageClose.size() &&
+                  html.compare(html.size() - kPageClose.size(), kPageClose.size(), kPageClose) == 0,
+              "the page does not end with " + kPageClose);
+    } else {
+        // Only a page that hit the size cap may fail to be written.
+        Check(html.size() + (1u << 20) >= kOutputFileCap, "the page failed below the size cap");
+    }
+    Check(ReadBytes(document) == std::string(reinterpret_cast<const char*>(data), size), "the document was changed");
+    for (const std::string& path : PlainTree(root))
+        Check(path == "word/" || path == "word/document.xml" || path == "output.html", "unexpected file " + path);
+    RemoveFolder(root);
+    return 0;
+}
