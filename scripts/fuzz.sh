@@ -31,6 +31,12 @@ seeds_of() {
     *) echo "$build/seeds/documents" ;;
   esac
 }
+dict_of() {
+  case "$1" in
+    zip_unzip) echo fuzz/package.dict ;;
+    *) echo fuzz/document.dict ;;
+  esac
+}
 
 # One worker runs in this process (output to the log); more run as child
 # processes that write fuzz-N.log into the logs folder.
@@ -46,7 +52,7 @@ for target in "${targets[@]}"; do
   # reach past one 1 MiB scan window.
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/${target}_fuzzer" "$corpus" "$(seeds_of "$target")" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1200000 \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1200000 -dict="$(dict_of "$target")" \
       "${parallel[@]}" -print_final_stats=1 \
       -artifact_prefix="$findings/" >"$build/logs/$target.log" 2>&1 &
   pids+=($!)
