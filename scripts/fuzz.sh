@@ -22,6 +22,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPARLOWEN_FUZZ=ON -DPARLOWEN_WITH_UI=OFF -DPARLOWEN_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${BUILD_JOBS:-3}" --target make_seeds "${targets[@]/%/_fuzzer}"
 
+rm -rf "$build/seeds"
 "$build/fuzz/make_seeds" "$build/seeds"
 mkdir -p "$build/logs"
 
