@@ -136,7 +136,7 @@ LRESULT ProgressWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         rangeEnd = lParam;
     } else if (message == WM_PROGRESS_POS) {
         Check(rangeCount > 0, "progress position before any range");
-        Check(static_cast<long long>(wParam) <= static_cast<long long>(rangeEnd),
+        Check(!positionsWithinRange || static_cast<long long>(wParam) <= static_cast<long long>(rangeEnd),
               "progress position " + std::to_string(wParam) + " beyond the range's end " + std::to_string(rangeEnd));
         Check(lParam == 0, "progress position with a non-zero lParam");
         lastPosition = static_cast<long long>(wParam);

@@ -69,6 +69,8 @@ public:
     HWND Handle() const { return m_handle; }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // Whether every position must lie inside the range last announced.
+    bool positionsWithinRange = true;
     int rangeCount = 0;
     LPARAM rangeEnd = -1;
     long long lastPosition = -1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 
 #include "fuzz/FuzzReplayEntries.h"
 #include "fuzz/SeedCorpus.h"
@@ -15,6 +16,8 @@ struct ReplayCase {
     FuzzEntry entry;
     std::vector<fuzz_seeds::Seed> (*seeds)();
 };
+
+void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
 
 const ReplayCase kReplayCases[] = {
     {"PackagesThroughUnzip", zip_unzip_target_entry, fuzz_seeds::PackageSeeds},
