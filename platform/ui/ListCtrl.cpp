@@ -1,0 +1,313 @@
+#include "platform/ui/ListCtrl.h"
+
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPainter>
+#include <QTreeWidget>
+
+#include "platform/ui/QtWindows.h"
+#include "platform/ui/UiThread.h"
+
+// ---- bitmaps and image lists ----
+BOOL CBitmap::LoadBitmap(UINT id) {
+    m_image = LoadResourceImage(id, RT_BITMAP);
+    return m_image.isNull() ? FALSE : TRUE;
+}
+
+BOOL CBitmap::Attach(const QImage& image) {
+    m_image = image;
+    return m_image.isNull() ? FALSE : TRUE;
+}
+
+BOOL CImageList::Create(int cx, int cy, UINT flags, int initial, int) {
+    if (cx <= 0 || cy <= 0) return FALSE;
+    m_created = true;
+    m_cx = cx;
+    m_cy = cy;
+    m_flags = flags;
+    m_images.clear();
+    m_images.reserve(static_cast<std::size_t>(std::max(initial, 0)));
+    return TRUE;
+}
+
+int CImageList::Add(CBitmap* bitmap, COLORREF mask) { return bitmap ? Add(bitmap->Image(), mask) : -1; }
+
+int CImageList::Add(const QImage& source, COLORREF mask) {
+    if (!m_created || source.isNull()) return -1;
+    QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    if (image.size() != QSize(m_cx, m_cy)) image = image.scaled(m_cx, m_cy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (m_flags & ILC_MASK) {
+        QRgb key = qRgb(GetRValue(mask), GetGValue(mask), GetBValue(mask));
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if ((line[x] & 0x00FFFFFF) == (key & 0x00FFFFFF)) line[x] = 0;
+        }
+    }
+    return OnUiThread([&]() -> int {
+        m_images.push_back(image);
+        return static_cast<int>(m_images.size()) - 1;
+    });
+}
+
+int CImageList::GetImageCount() const {
+    return OnUiThread([&]() -> int { return static_cast<int>(m_images.size()); });
+}
+
+BOOL CImageList::DeleteImageList() {
+    OnUiThread([&] {
+        m_images.clear();
+        m_created = false;
+    });
+    return TRUE;
+}
+
+BOOL CImageList::Remove(int index) {
+    return OnUiThread([&]() -> BOOL {
+        if (index == -1) {
+            m_images.clear();
+            return TRUE;
+        }
+        if (index < 0 || index >= static_cast<int>(m_images.size())) return FALSE;
+        m_images.erase(m_images.begin() + index);
+        return TRUE;
+    });
+}
+
+QImage CImageList::GetImage(int index) const {
+    return OnUiThread([&]() -> QImage {
+        if (index < 0 || index >= static_cast<int>(m_images.size())) return QImage();
+        return m_images[static_cast<std::size_t>(index)];
+    });
+}
+
+// ---- list views ----
+namespace {
+QTreeWidget* AsReport(QWidget* w) { return qobject_cast<QTreeWidget*>(w); }
+QListWidget* AsIcons(QWidget* w) { return qobject_cast<QListWidget*>(w); }
+
+int ItemCount(QWidget* w) {
+    if (auto* tree = AsReport(w)) return tree->topLevelItemCount();
+    if (auto* list = AsIcons(w)) return list->count();
+    return 0;
+}
+
+bool IsSelected(QWidget* w, int index) {
+    if (auto* tree = AsReport(w)) return tree->topLevelItem(index)->isSelected();
+    if (auto* list = AsIcons(w)) return list->item(index)->isSelected();
+    return false;
+}
+
+int NextItem(QWidget* w, int start, UINT flags) {
+    int count = ItemCount(w);
+    for (int i = std::max(start + 1, 0); i < count; ++i)
+        if (!(flags & LVNI_SELECTED) || IsSelected(w, i)) return i;
+    return -1;
+}
+
+bool DeleteAt(QWidget* w, int index) {
+    if (index < 0 || index >= ItemCount(w)) return false;
+    if (auto* tree = AsReport(w)) delete tree->takeTopLevelItem(index);
+    if (auto* list = AsIcons(w)) delete list->takeItem(index);
+    return true;
+}
+
+void DeleteAll(QWidget* w) {
+    if (auto* tree = AsReport(w)) tree->clear();
+    if (auto* list = AsIcons(w)) list->clear();
+}
+
+bool EnsureVisibleAt(QWidget* w, int index) {
+    if (index < 0 || index >= ItemCount(w)) return false;
+    if (auto* tree = AsReport(w)) tree->scrollToItem(tree->topLevelItem(index));
+    if (auto* list = AsIcons(w)) list->scrollToItem(list->item(index));
+    return true;
+}
+
+QIcon IconOf(CImageList* images, int index) {
+    if (!images || index < 0) return QIcon();
+    QImage image = images->GetImage(index);
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+}  // namespace
+
+bool HandleListViewMessage(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (!AsReport(w) && !AsIcons(w)) return false;
+    switch (message) {
+        case LVM_GETITEMCOUNT: result = ItemCount(w); return true;
+        case LVM_DELETEITEM: result = DeleteAt(w, static_cast<int>(wParam)) ? TRUE : FALSE; return true;
+        case LVM_DELETEALLITEMS: DeleteAll(w); result = TRUE; return true;
+        case LVM_GETNEXTITEM:
+            result = NextItem(w, static_cast<int>(static_cast<LPARAM>(wParam)), static_cast<UINT>(lParam));
+            return true;
+        case LVM_ENSUREVISIBLE: result = EnsureVisibleAt(w, static_cast<int>(wParam)) ? TRUE : FALSE; return true;
+        case LVM_GETSELECTEDCOUNT: {
+            int n = 0;
+            for (int i = 0; i < ItemCount(w); ++i) n += IsSelected(w, i) ? 1 : 0;
+            result = n;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int) {
+    CString text(heading);
+    return OnUiThread([&]() -> int {
+        auto* tree = AsReport(m_widget.data());
+        if (!tree) return -1;
+        int count = tree->columnCount();
+        int at = std::clamp(column, 0, count);
+        QStringList labels;
+        for (int i = 0; i < count; ++i) labels << tree->headerItem()->text(i);
+        labels.insert(at, ToQString(text));
+        tree->setColumnCount(count + 1);
+        tree->setHeaderLabels(labels);
+        tree->headerItem()->setTextAlignment(at, format == LVCFMT_LEFT ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+        if (width >= 0) tree->setColumnWidth(at, width);
+        return at;
+    });
+}
+
+int CListCtrl::InsertItem(int item, LPCWSTR text, int image) {
+    return InsertItem(LVIF_TEXT | (image >= 0 ? LVIF_IMAGE : 0), item, text, 0, 0, image, 0);
+}
+
+int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int image, LPARAM) {
+    CString caption = (mask & LVIF_TEXT) && text ? CString(text) : CString();
+    int imageIndex = (mask & LVIF_IMAGE) ? image : -1;
+    return OnUiThread([&]() -> int {
+        QWidget* w = m_widget.data();
+        int at = std::clamp(item, 0, ItemCount(w));
+        if (auto* tree = AsReport(w)) {
+            if (tree->columnCount() == 0) tree->setColumnCount(1);
+            auto* row = new QTreeWidgetItem();
+            row->setText(0, ToQString(caption));
+            row->setData(0, Qt::UserRole, imageIndex);
+            row->setIcon(0, IconOf(m_smallImages, imageIndex));
+            tree->insertTopLevelItem(at, row);
+            return at;
+        }
+        if (auto* list = AsIcons(w)) {
+            auto* entry = new QListWidgetItem(ToQString(caption));
+            entry->setData(Qt::UserRole, imageIndex);
+            entry->setIcon(IconOf(m_normalImages, imageIndex));
+            list->insertItem(at, entry);
+            return at;
+        }
+        return -1;
+    });
+}
+
+BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text) {
+    CString caption(text);
+    return OnUiThread([&]() -> BOOL {
+        QWidget* w = m_widget.data();
+        if (item < 0 || item >= ItemCount(w)) return FALSE;
+        if (auto* tree = AsReport(w)) {
+            if (subItem >= tree->columnCount()) return FALSE;
+            tree->topLevelItem(item)->setText(subItem, ToQString(caption));
+            return TRUE;
+        }
+        if (auto* list = AsIcons(w)) {
+            if (subItem != 0) return FALSE;
+            list->item(item)->setText(ToQString(caption));
+            return TRUE;
+        }
+        return FALSE;
+    });
+}
+
+CString CListCtrl::GetItemText(int item, int subItem) const {
+    return OnUiThread([&]() -> CString {
+        QWidget* w = m_widget.data();
+        if (item < 0 || item >= ItemCount(w)) return CString();
+        if (auto* tree = AsReport(w)) return FromQString(tree->topLevelItem(item)->text(subItem));
+        if (auto* list = AsIcons(w)) return subItem == 0 ? FromQString(list->item(item)->text()) : CString();
+        return CString();
+    });
+}
+
+int CListCtrl::GetItemImage(int item) const {
+    return OnUiThread([&]() -> int {
+        QWidget* w = m_widget.data();
+        if (item < 0 || item >= ItemCount(w)) return -1;
+        if (auto* tree = AsReport(w)) return tree->topLevelItem(item)->data(0, Qt::UserRole).toInt();
+        if (auto* list = AsIcons(w)) return list->item(item)->data(Qt::UserRole).toInt();
+        return -1;
+    });
+}
+
+int CListCtrl::GetItemCount() const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
+}
+BOOL CListCtrl::DeleteItem(int item) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(item))); }
+BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+int CListCtrl::GetNextItem(int start, int flags) const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(start), flags));
+}
+UINT CListCtrl::GetSelectedCount() const {
+    return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETSELECTEDCOUNT));
+}
+BOOL CListCtrl::EnsureVisible(int item, BOOL partialOK) {
+    return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), partialOK));
+}
+
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT stateMask) {
+    return OnUiThread([&]() -> BOOL {
+        QWidget* w = m_widget.data();
+        if (!(stateMask & LVIS_SELECTED) || item < 0 || item >= ItemCount(w)) return FALSE;
+        bool select = (state & LVIS_SELECTED) != 0;
+        if (auto* tree = AsReport(w)) tree->topLevelItem(item)->setSelected(select);
+        if (auto* list = AsIcons(w)) list->item(item)->setSelected(select);
+        return TRUE;
+    });
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* imageList, int type) {
+    return OnUiThread([&]() -> CImageList* {
+        CImageList*& slot = type == LVSIL_SMALL ? m_smallImages : m_normalImages;
+        CImageList* old = slot;
+        slot = imageList;
+        QWidget* w = m_widget.data();
+        QSize size = imageList ? QSize(imageList->Width(), imageList->Height()) : QSize();
+        if (auto* tree = AsReport(w); tree && type == LVSIL_SMALL) {
+            if (imageList) tree->setIconSize(size);
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = tree->topLevelItem(i);
+                row->setIcon(0, IconOf(imageList, row->data(0, Qt::UserRole).toInt()));
+            }
+        }
+        if (auto* list = AsIcons(w); list && type == LVSIL_NORMAL) {
+            if (imageList) {
+                list->setIconSize(size);
+                list->setGridSize(QSize(size.width() + 16, size.height() + list->fontMetrics().height() * 2 + 8));
+            }
+            for (int i = 0; i < list->count(); ++i)
+                list->item(i)->setIcon(IconOf(imageList, list->item(i)->data(Qt::UserRole).toInt()));
+        }
+        return old;
+    });
+}
+
+CImageList* CListCtrl::GetImageList(int type) const { return type == LVSIL_SMALL ? m_smallImages : m_normalImages; }
+
+DWORD CListCtrl::GetExtendedStyle() const {
+    return OnUiThread([&]() -> DWORD { return m_widget ? m_widget->property("extendedStyle").toUInt() : 0; });
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+    return OnUiThread([&]() -> DWORD {
+        QWidget* w = m_widget.data();
+        if (!w) return 0;
+        DWORD old = w->property("extendedStyle").toUInt();
+        w->setProperty("extendedStyle", static_cast<uint>(style));
+        if (auto* tree = AsReport(w)) {
+            tree->setSelectionBehavior((style & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
+                                                                      : QAbstractItemView::SelectItems);
+            w->setProperty("gridLines", (style & LVS_EX_GRIDLINES) != 0);
+            Repolish(w);
+        }
+        return old;
+    });
+}

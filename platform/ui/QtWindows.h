@@ -1,0 +1,88 @@
+#pragma once
+// The Qt widgets behind the layer's windows. Only the layer includes this.
+#include <QIcon>
+#include <QPoint>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "platform/core/CString.h"
+#include "platform/core/Types.h"
+
+class CDialog;
+
+inline QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
+inline CString FromQString(const QString& text) { return CString(text.toStdWString()); }
+
+// Re-applies the style sheet after a property that it selects on has changed.
+void Repolish(QWidget* widget);
+
+// The top-level window of a page: frameless, moved by dragging any free point,
+// turning the system's close request into the page's IDCANCEL.
+class CDialogWindow : public QWidget {
+public:
+    CDialogWindow(CDialog* dialog, QWidget* owner);
+    ~CDialogWindow() override;
+
+    CDialog* Dialog() const { return m_dialog; }
+    void DetachDialog() { m_dialog = nullptr; }
+    // Handles of the page and its controls, released when the window goes.
+    std::vector<HWND> m_handles;
+    // Sends BN_CLICKED of a control to the page.
+    void NotifyClicked(int id, HWND control);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CDialog* m_dialog;
+    bool m_dragging = false;
+    QPoint m_dragOffset;
+};
+
+// A push button of the pages: caption with an image (normal, and hot while the
+// mouse is over it or it is pressed), or an icon alone for the icon buttons.
+class CPageButton : public QPushButton {
+public:
+    explicit CPageButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+    void SetImages(const QIcon& normal, const QIcon& hot);
+    // Runs before a click reaches the page; false keeps the click from it.
+    std::function<bool()> m_beforeClick;
+
+protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void ShowHot(bool hot);
+    QIcon m_normal;
+    QIcon m_hot;
+};
+
+// The system's auto radio button: a click always selects it. Each one starts its
+// own group, so selecting one never clears another; the pages do that.
+class CAutoRadioButton : public QRadioButton {
+public:
+    explicit CAutoRadioButton(QWidget* parent) : QRadioButton(parent) { setAutoExclusive(false); }
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+// Installs, once, the filter that hands key presses to the pages' PreTranslateMessage.
+void InstallKeyFilter();
+
+// Text of any of the layer's widgets (caption, label, edit, group title, window title).
+void SetWidgetText(QWidget* widget, const QString& text);
+QString WidgetText(QWidget* widget);
+
+// The list-view messages (ListCtrl.cpp); false when widget is no list view.
+bool HandleListViewMessage(QWidget* widget, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
