@@ -14,10 +14,18 @@ public:
     ~CParlowenApp() override;
 
     // ---- Start-up and exit, Help menu ----
+    // Prepares the look, then refuses a second copy of the program or runs the
+    // first page modally; returns FALSE, so that ExitInstance follows at once.
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Opens "Parlowen.chm" beside the program with the desktop's opener.
     void OpenHelpFile();
     void ShowAboutBox();
+    // The registry key name: set, and nothing is stored under it.
+    void SetRegistryKey(LPCWSTR key) { m_strRegistryKey = key; }
+    CString m_strRegistryKey;
+    // The first page while its modal loop runs, else null.
+    class CWnd* m_pMainWnd = nullptr;
 
     // ---- Work folder and resources ----
     // The work folder W (the user's private temp folder + "sRecDocxTmp"), made when
@@ -71,3 +79,13 @@ private:
 
 // The one application object, through the framework's accessor.
 CParlowenApp* GetParlowenApp();
+
+// ---- Single instance across every user of the machine ----
+// The named mutex's handle (null when it could not be had) and the last error read
+// right after its creation. InitSingleInstanceMutex runs before the application
+// object is constructed and registers CloseSingleInstanceMutex for process exit.
+inline constexpr const wchar_t* kSingleInstanceMutexName = L"Global\\{PARLOWENV2.0_EXE_RUNNING}";
+extern struct HANDLE__* g_singleInstanceMutex;
+extern DWORD g_singleInstanceMutexError;
+void InitSingleInstanceMutex();
+void CloseSingleInstanceMutex();

@@ -1,6 +1,9 @@
 #include "platform/ui/ShellDialogSupport.h"
 
 #include "platform/core/Messages.h"
+#include "platform/ui/Wnd.h"
+
+#include <QWidget>
 
 void RunOnUiThread(const std::function<void()>& work) {
     CUiThreadBridge* bridge = UiThreadBridge();
@@ -10,4 +13,7 @@ void RunOnUiThread(const std::function<void()>& work) {
         bridge->RunBlocking(work);
 }
 
-QWidget* WidgetForHandle(HWND /*handle*/) { return nullptr; }
+QWidget* WidgetForHandle(HWND handle) {
+    CWnd* window = CWnd::FromHandle(handle);
+    return window ? window->GetWidget() : nullptr;
+}

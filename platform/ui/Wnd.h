@@ -23,6 +23,7 @@
 // The base class's map is searched after the class's own, so a page inherits the
 // rows of its base and may replace one by naming the same event.
 #include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <map>
 #include <memory>

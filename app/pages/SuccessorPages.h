@@ -1,0 +1,15 @@
+#pragma once
+// The pages that the recovery-mode page, the file-list page and the preview page
+// open with Next. Each is made by its own factory function, defined beside the
+// page it makes, so that a page opens its successor without knowing its class:
+//   CreateFilePreviewPage       app/pages/FilePreviewPageFactory.cpp
+//   CreateAddMultipleFilesPage  app/pages/AddMultipleFilesPageFactory.cpp
+//   CreateSaveFilesPage         app/pages/SaveFilesPageFactory.cpp
+// A factory gives a new page object with parent as its parent (not yet a window),
+// or null while that page is not part of the program (then Next stays where it is).
+class CWnd;
+class CWizardPage;
+
+CWizardPage* CreateFilePreviewPage(CWnd* parent);       // CQuorvixFilePreviewDlg, template 131
+CWizardPage* CreateAddMultipleFilesPage(CWnd* parent);  // CQuorvixAddMultipleFilesDlg, template 130
+CWizardPage* CreateSaveFilesPage(CWnd* parent);         // CQuorvixSaveFilesDlg, template 129
