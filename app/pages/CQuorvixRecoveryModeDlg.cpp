@@ -76,9 +76,9 @@ void CQuorvixRecoveryModeDlg::OnBnClickedNext() {
         if (!app) return;
         if (m_radioStandardMode.GetCheck() == BST_CHECKED) app->m_nRecoveryMode = 1;
         if (m_radioAdvancedMode.GetCheck() == BST_CHECKED) app->m_nRecoveryMode = 2;
-        if (app->m_nFileMode == 1) ShowSuccessor(m_pFilePreviewDlg, [&] { return CreateFilePreviewPage(this); }, IDD_FILE_PREVIEW);
+        if (app->m_nFileMode == 1) ShowSuccessor(m_pFilePreviewDlg, [&] { return MakeSuccessorPage(IDD_FILE_PREVIEW, this); }, IDD_FILE_PREVIEW);
         if (app->m_nFileMode == 2)
-            ShowSuccessor(m_pAddMultipleFilesDlg, [&] { return CreateAddMultipleFilesPage(this); },
+            ShowSuccessor(m_pAddMultipleFilesDlg, [&] { return MakeSuccessorPage(IDD_ADD_MULTIPLE_FILES, this); },
                           IDD_ADD_MULTIPLE_FILES);
     });
 }

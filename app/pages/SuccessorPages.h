@@ -7,9 +7,20 @@
 //   CreateSaveFilesPage         app/pages/SaveFilesPageFactory.cpp
 // A factory gives a new page object with parent as its parent (not yet a window),
 // or null while that page is not part of the program (then Next stays where it is).
+// Pages call MakeSuccessorPage, which tests can redirect to stand-in pages.
+#include <functional>
+
+#include "platform/core/Types.h"
+
 class CWnd;
 class CWizardPage;
 
 CWizardPage* CreateFilePreviewPage(CWnd* parent);       // CQuorvixFilePreviewDlg, template 131
 CWizardPage* CreateAddMultipleFilesPage(CWnd* parent);  // CQuorvixAddMultipleFilesDlg, template 130
 CWizardPage* CreateSaveFilesPage(CWnd* parent);         // CQuorvixSaveFilesDlg, template 129
+
+// The factory of the successor page with that template, or the stand-in a test
+// put in its place.
+CWizardPage* MakeSuccessorPage(UINT templateId, CWnd* parent);
+// Tests: make pages of this template with factory instead (an empty one restores).
+void OverrideSuccessorPage(UINT templateId, std::function<CWizardPage*(CWnd* parent)> factory);

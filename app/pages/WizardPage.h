@@ -31,7 +31,7 @@
 //       void OnBnClickedStop() { StopRule(); }
 //       void OnBnClickedNext() {
 //           RunNextRule([&] {
-//               ShowSuccessor(m_pSaveFilesDlg, [&] { return CreateSaveFilesPage(this); }, IDD_SAVE_FILES);
+//               ShowSuccessor(m_pSaveFilesDlg, [&] { return MakeSuccessorPage(IDD_SAVE_FILES, this); }, IDD_SAVE_FILES);
 //           });
 //       }
 //       DECLARE_MESSAGE_MAP()

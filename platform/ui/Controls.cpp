@@ -19,15 +19,15 @@ void SetLookProperty(QWidget* w, const char* name, bool value) {
 }  // namespace
 
 // ---- system controls: the bound plain classes keep the system look ----
-void CButton::OnAttached() { SetLookProperty(m_widget.data(), "systemLook", true); }
-void CEdit::OnAttached() { SetLookProperty(m_widget.data(), "systemLook", true); }
+void CButton::OnAttached() { SetLookProperty(GetWidget(), "systemLook", true); }
+void CEdit::OnAttached() { SetLookProperty(GetWidget(), "systemLook", true); }
 
 // ---- themed buttons ----
-void CBCGPButton::OnAttached() { SetLookProperty(m_widget.data(), "systemLook", false); }
+void CBCGPButton::OnAttached() { SetLookProperty(GetWidget(), "systemLook", false); }
 
 void CBCGPButton::SetImage(UINT normalId, UINT hotId, UINT) {
     OnUiThread([&] {
-        auto* button = dynamic_cast<CPageButton*>(m_widget.data());
+        auto* button = dynamic_cast<CPageButton*>(GetWidget());
         if (!button) return;
         QPixmap normal = LoadResourcePixmap(normalId, RT_PNG);
         QPixmap hot = hotId ? LoadResourcePixmap(hotId, RT_PNG) : QPixmap();
@@ -40,15 +40,15 @@ void CBCGPButton::SetImage(UINT normalId, UINT hotId, UINT) {
 void CBCGPButton::SetTooltip(LPCWSTR text) {
     CString copy(text);
     OnUiThread([&] {
-        if (!m_widget) return;
-        m_widget->setToolTip(ToQString(copy));
-        m_widget->setProperty("tooltipText", ToQString(copy));
+        if (!GetWidget()) return;
+        GetWidget()->setToolTip(ToQString(copy));
+        GetWidget()->setProperty("tooltipText", ToQString(copy));
     });
 }
 
 CString CBCGPButton::GetTooltip() const {
     return OnUiThread([&]() -> CString {
-        return m_widget ? FromQString(m_widget->property("tooltipText").toString()) : CString();
+        return GetWidget() ? FromQString(GetWidget()->property("tooltipText").toString()) : CString();
     });
 }
 
@@ -219,13 +219,13 @@ void SetPopupMenuHook(std::function<UINT(HMENU)> hook) { PopupHook() = std::move
 // ---- the menu button ----
 CBCGPMenuButton::~CBCGPMenuButton() {
     OnUiThread([&] {
-        if (auto* button = dynamic_cast<CPageButton*>(m_widget.data())) button->m_beforeClick = nullptr;
+        if (auto* button = dynamic_cast<CPageButton*>(GetWidget())) button->m_beforeClick = nullptr;
     });
 }
 
 void CBCGPMenuButton::OnAttached() {
     CBCGPButton::OnAttached();
-    auto* button = dynamic_cast<CPageButton*>(m_widget.data());
+    auto* button = dynamic_cast<CPageButton*>(GetWidget());
     if (!button) return;
     // The menu opens under the button and returns the pick instead of sending it;
     // only a pick lets the click reach the page.
@@ -251,7 +251,7 @@ void CBCGPMenuButton::OnAttached() {
 
 // ---- icon buttons ----
 void CButtonST::OnAttached() {
-    QWidget* w = m_widget.data();
+    QWidget* w = GetWidget();
     if (!w) return;
     w->setProperty("iconButton", true);
     if (auto* button = dynamic_cast<CPageButton*>(w)) {
@@ -264,7 +264,7 @@ void CButtonST::OnAttached() {
 
 DWORD CButtonST::SetIcon(HICON normal, HICON hover) {
     OnUiThread([&] {
-        auto* button = dynamic_cast<CPageButton*>(m_widget.data());
+        auto* button = dynamic_cast<CPageButton*>(GetWidget());
         if (!button) return;
         button->SetImages(IconFromHandle(normal), hover ? IconFromHandle(hover) : QIcon());
         QPixmap pixmap = PixmapFromIconHandle(normal);
@@ -275,14 +275,14 @@ DWORD CButtonST::SetIcon(HICON normal, HICON hover) {
 
 DWORD CButtonST::DrawBorder(BOOL enable, BOOL) {
     OnUiThread([&] {
-        if (m_widget) SetLookProperty(m_widget.data(), "iconBorder", enable != FALSE);
+        if (GetWidget()) SetLookProperty(GetWidget(), "iconBorder", enable != FALSE);
     });
     return 0;
 }
 
 DWORD CButtonST::DrawTransparent(BOOL) {
     OnUiThread([&] {
-        if (m_widget) SetLookProperty(m_widget.data(), "transparent", true);
+        if (GetWidget()) SetLookProperty(GetWidget(), "transparent", true);
     });
     return 0;
 }
@@ -290,16 +290,16 @@ DWORD CButtonST::DrawTransparent(BOOL) {
 void CButtonST::SetTooltipText(LPCWSTR text, BOOL activate) {
     CString copy(text);
     OnUiThread([&] {
-        if (!m_widget) return;
+        if (!GetWidget()) return;
         // Rich text lets the tooltip wrap long texts onto several lines.
         QString escaped = ToQString(copy).toHtmlEscaped();
-        m_widget->setToolTip(activate ? QStringLiteral("<p style=\"max-width:400px\">%1</p>").arg(escaped) : QString());
-        m_widget->setProperty("tooltipText", ToQString(copy));
+        GetWidget()->setToolTip(activate ? QStringLiteral("<p style=\"max-width:400px\">%1</p>").arg(escaped) : QString());
+        GetWidget()->setProperty("tooltipText", ToQString(copy));
     });
 }
 
 CString CButtonST::GetTooltipText() const {
     return OnUiThread([&]() -> CString {
-        return m_widget ? FromQString(m_widget->property("tooltipText").toString()) : CString();
+        return GetWidget() ? FromQString(GetWidget()->property("tooltipText").toString()) : CString();
     });
 }

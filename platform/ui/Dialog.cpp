@@ -100,7 +100,14 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
     return w;
 }
 
+std::vector<CDialog*>& ModalDialogs() {
+    static std::vector<CDialog*> dialogs;
+    return dialogs;
+}
+
 }  // namespace
+
+CDialog* CDialog::GetInnermostModalDialog() { return ModalDialogs().empty() ? nullptr : ModalDialogs().back(); }
 
 // ---- CDialog ----
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
@@ -197,7 +204,11 @@ INT_PTR CDialog::DoModal() {
         }
         if (m_widget && !m_widget->isVisible() && m_nModalResult == -1) m_widget->show();
         int code = 0;
-        if (m_nModalResult == -1 && m_widget) code = RunModalLoop(loop);
+        if (m_nModalResult == -1 && m_widget) {
+            ModalDialogs().push_back(this);
+            code = RunModalLoop(loop);
+            std::erase(ModalDialogs(), this);
+        }
         m_pModalLoop = nullptr;
         if (auto* window = dynamic_cast<CDialogWindow*>(m_widget.data())) {
             window->DetachDialog();

@@ -52,6 +52,8 @@ public:
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
     bool IsModal() const { return m_pModalLoop != nullptr; }
+    // The innermost dialog whose modal run is under way, or null (UI thread).
+    static CDialog* GetInnermostModalDialog();
 
     static const CMessageMap* GetThisMessageMap();
     const CMessageMap* GetMessageMap() const override { return GetThisMessageMap(); }

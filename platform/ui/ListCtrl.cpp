@@ -154,7 +154,7 @@ bool HandleListViewMessage(QWidget* w, UINT message, WPARAM wParam, LPARAM lPara
 int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int) {
     CString text(heading);
     return OnUiThread([&]() -> int {
-        auto* tree = AsReport(m_widget.data());
+        auto* tree = AsReport(GetWidget());
         if (!tree) return -1;
         int count = tree->columnCount();
         int at = std::clamp(column, 0, count);
@@ -177,7 +177,7 @@ int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int ima
     CString caption = (mask & LVIF_TEXT) && text ? CString(text) : CString();
     int imageIndex = (mask & LVIF_IMAGE) ? image : -1;
     return OnUiThread([&]() -> int {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         int at = std::clamp(item, 0, ItemCount(w));
         if (auto* tree = AsReport(w)) {
             if (tree->columnCount() == 0) tree->setColumnCount(1);
@@ -202,7 +202,7 @@ int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int ima
 BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text) {
     CString caption(text);
     return OnUiThread([&]() -> BOOL {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (item < 0 || item >= ItemCount(w)) return FALSE;
         if (auto* tree = AsReport(w)) {
             if (subItem >= tree->columnCount()) return FALSE;
@@ -220,7 +220,7 @@ BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text) {
 
 CString CListCtrl::GetItemText(int item, int subItem) const {
     return OnUiThread([&]() -> CString {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (item < 0 || item >= ItemCount(w)) return CString();
         if (auto* tree = AsReport(w)) return FromQString(tree->topLevelItem(item)->text(subItem));
         if (auto* list = AsIcons(w)) return subItem == 0 ? FromQString(list->item(item)->text()) : CString();
@@ -230,7 +230,7 @@ CString CListCtrl::GetItemText(int item, int subItem) const {
 
 int CListCtrl::GetItemImage(int item) const {
     return OnUiThread([&]() -> int {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (item < 0 || item >= ItemCount(w)) return -1;
         if (auto* tree = AsReport(w)) return tree->topLevelItem(item)->data(0, Qt::UserRole).toInt();
         if (auto* list = AsIcons(w)) return list->item(item)->data(Qt::UserRole).toInt();
@@ -255,7 +255,7 @@ BOOL CListCtrl::EnsureVisible(int item, BOOL partialOK) {
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT stateMask) {
     return OnUiThread([&]() -> BOOL {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (!(stateMask & LVIS_SELECTED) || item < 0 || item >= ItemCount(w)) return FALSE;
         bool select = (state & LVIS_SELECTED) != 0;
         if (auto* tree = AsReport(w)) tree->topLevelItem(item)->setSelected(select);
@@ -269,7 +269,7 @@ CImageList* CListCtrl::SetImageList(CImageList* imageList, int type) {
         CImageList*& slot = type == LVSIL_SMALL ? m_smallImages : m_normalImages;
         CImageList* old = slot;
         slot = imageList;
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         QSize size = imageList ? QSize(imageList->Width(), imageList->Height()) : QSize();
         if (auto* tree = AsReport(w); tree && type == LVSIL_SMALL) {
             if (imageList) tree->setIconSize(size);
@@ -293,12 +293,12 @@ CImageList* CListCtrl::SetImageList(CImageList* imageList, int type) {
 CImageList* CListCtrl::GetImageList(int type) const { return type == LVSIL_SMALL ? m_smallImages : m_normalImages; }
 
 DWORD CListCtrl::GetExtendedStyle() const {
-    return OnUiThread([&]() -> DWORD { return m_widget ? m_widget->property("extendedStyle").toUInt() : 0; });
+    return OnUiThread([&]() -> DWORD { return GetWidget() ? GetWidget()->property("extendedStyle").toUInt() : 0; });
 }
 
 DWORD CListCtrl::SetExtendedStyle(DWORD style) {
     return OnUiThread([&]() -> DWORD {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (!w) return 0;
         DWORD old = w->property("extendedStyle").toUInt();
         w->setProperty("extendedStyle", static_cast<uint>(style));

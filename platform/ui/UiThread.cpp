@@ -134,6 +134,9 @@ bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs) {
     while (!done()) {
         if (timer.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Outside an event loop deferred deletes wait for one; windows destroyed
+        // by the handlers must go now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return true;

@@ -71,6 +71,11 @@ void CWnd::ReleaseHandle() {
     m_hWnd = nullptr;
 }
 
+QWidget* CWnd::GetWidget() const {
+    if (!m_bOwnsHandle && m_hWnd && !FindWindowTarget(m_hWnd)) return nullptr;
+    return m_widget.data();
+}
+
 CWnd* CWnd::FromHandle(HWND handle) { return dynamic_cast<CWnd*>(FindWindowTarget(handle)); }
 
 void CWnd::Attach(CWnd& control) {
@@ -91,7 +96,7 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
 
 BOOL CWnd::ShowWindow(int command) {
     return OnUiThread([&]() -> BOOL {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (!w) return FALSE;
         BOOL wasVisible = w->isVisible() ? TRUE : FALSE;
         switch (command) {
@@ -114,12 +119,12 @@ BOOL CWnd::ShowWindow(int command) {
 }
 
 BOOL CWnd::IsWindowVisible() const {
-    return OnUiThread([&]() -> BOOL { return m_widget && m_widget->isVisible() ? TRUE : FALSE; });
+    return OnUiThread([&]() -> BOOL { return GetWidget() && GetWidget()->isVisible() ? TRUE : FALSE; });
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
     return OnUiThread([&]() -> BOOL {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (!w) return FALSE;
         BOOL wasDisabled = w->isEnabled() ? FALSE : TRUE;
         w->setEnabled(enable != FALSE);
@@ -128,18 +133,18 @@ BOOL CWnd::EnableWindow(BOOL enable) {
 }
 
 BOOL CWnd::IsWindowEnabled() const {
-    return OnUiThread([&]() -> BOOL { return m_widget && m_widget->isEnabled() ? TRUE : FALSE; });
+    return OnUiThread([&]() -> BOOL { return GetWidget() && GetWidget()->isEnabled() ? TRUE : FALSE; });
 }
 
 void CWnd::SetWindowText(LPCWSTR text) {
     CString copy(text);
     OnUiThread([&] {
-        if (m_widget) SetWidgetText(m_widget.data(), ToQString(copy));
+        if (QWidget* w = GetWidget()) SetWidgetText(w, ToQString(copy));
     });
 }
 
 void CWnd::GetWindowText(CString& text) const {
-    text = OnUiThread([&]() -> CString { return m_widget ? FromQString(WidgetText(m_widget.data())) : CString(); });
+    text = OnUiThread([&]() -> CString { return GetWidget() ? FromQString(WidgetText(GetWidget())) : CString(); });
 }
 
 int CWnd::GetWindowTextLength() const {
@@ -149,26 +154,27 @@ int CWnd::GetWindowTextLength() const {
 }
 
 BOOL CWnd::IsIconic() const {
-    return OnUiThread([&]() -> BOOL { return m_widget && m_widget->isMinimized() ? TRUE : FALSE; });
+    return OnUiThread([&]() -> BOOL { return GetWidget() && GetWidget()->isMinimized() ? TRUE : FALSE; });
 }
 
 void CWnd::GetClientRect(RECT* rect) const {
     if (!rect) return;
     *rect = OnUiThread([&]() -> RECT {
-        if (!m_widget) return RECT{};
-        return RECT{0, 0, m_widget->width(), m_widget->height()};
+        QWidget* w = GetWidget();
+        if (!w) return RECT{};
+        return RECT{0, 0, w->width(), w->height()};
     });
 }
 
 void CWnd::SetFocus() {
     OnUiThread([&] {
-        if (m_widget) m_widget->setFocus();
+        if (QWidget* w = GetWidget()) w->setFocus();
     });
 }
 
 BOOL CWnd::RedrawWindow(const RECT*, void*, UINT flags) {
     return OnUiThread([&]() -> BOOL {
-        QWidget* w = m_widget.data();
+        QWidget* w = GetWidget();
         if (!w) return FALSE;
         if (flags & RDW_UPDATENOW) w->repaint();
         else w->update();
@@ -178,7 +184,7 @@ BOOL CWnd::RedrawWindow(const RECT*, void*, UINT flags) {
 
 void CWnd::Invalidate(BOOL) {
     OnUiThread([&] {
-        if (m_widget) m_widget->update();
+        if (QWidget* w = GetWidget()) w->update();
     });
 }
 

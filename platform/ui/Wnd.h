@@ -185,7 +185,9 @@ public:
     static const CMessageMap* GetThisMessageMap();
 
     // ---- the layer's own ----
-    QWidget* GetWidget() const { return m_widget.data(); }
+    // The widget, or null once the window is gone (also for a bound member whose
+    // page window was destroyed, before Qt has deleted the widget).
+    QWidget* GetWidget() const;
     // Binds this object to a control that a page created (DDX_Control calls it).
     virtual void Attach(CWnd& control);
     // Called on the UI thread once Attach has bound the widget.
