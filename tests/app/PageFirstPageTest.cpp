@@ -130,6 +130,8 @@ TEST_P(FirstPageNextTest, AcceptsOnlyExistingPathsThatContainDocx) {
     }
 }
 
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(Paths, FirstPageNextTest, testing::ValuesIn(kPathCases),
                          [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
 

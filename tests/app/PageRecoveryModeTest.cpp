@@ -147,7 +147,7 @@ TEST_F(RecoveryModePageTest, CloseAnsweredNoKeepsTheFolderAndYesCleansItAndQuits
     bool ended = false;
     m_boxes.answers = {IDYES};
     QTimer::singleShot(0, [&] { Click(Page(), IDC_BTN_RECOVERY_CAPTION_CLOSE); });
-    QTimer::singleShot(10000, [&] { loop.exit(1); });
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
     ended = RunModalLoop(loop) == -1;
     EXPECT_TRUE(ended) << "WM_QUIT ended the loop";
     EXPECT_FALSE(WorkFolderExists());

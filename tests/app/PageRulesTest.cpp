@@ -123,7 +123,7 @@ TEST_F(PageRulesTest, CloseAnsweredYesOnALaterPageCleansTheFolderAndQuits) {
     m_boxes.answers = {IDYES};
     QEventLoop loop;
     QTimer::singleShot(0, [&] { Click(Save(), 1007); });
-    QTimer::singleShot(10000, [&] { loop.exit(1); });
+    QTimer::singleShot(10000, &loop, [&] { loop.exit(1); });
     EXPECT_EQ(RunModalLoop(loop), -1) << "WM_QUIT ended the loop";
     EXPECT_FALSE(WorkFolderExists());
 }
