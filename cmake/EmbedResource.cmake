@@ -24,7 +24,9 @@ function(parlowen_embed_resource target id type file)
     "static const bool registered = RegisterResource(${id}, L\"${type}\", ${symbol}_begin,\n"
     "    static_cast<std::size_t>(${symbol}_end - ${symbol}_begin));\n")
   configure_file("${reg}.in" "${reg}" COPYONLY)
-  set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${file}" LANGUAGE ASM)
+  # Source properties belong to a directory: set them where the target lives, so
+  # that a resource added from a sub-folder is re-embedded when its file changes.
+  set_source_files_properties("${asm}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${file}" LANGUAGE ASM)
   target_sources(${target} PRIVATE "${asm}" "${reg}")
   if(ARG_DEPENDS)
     add_dependencies(${target} ${ARG_DEPENDS})
