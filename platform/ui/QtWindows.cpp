@@ -18,15 +18,20 @@ LPARAM PackPoint(QPoint p) {
 }  // namespace
 
 CDialogWindow::CDialogWindow(CDialog* dialog, QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), m_dialog(dialog) {
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_dialog(dialog), m_owner(owner) {
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("page"));
+    if (auto* ownerWindow = dynamic_cast<CDialogWindow*>(owner)) ownerWindow->m_owned.emplace_back(this);
 }
 
 CDialogWindow::~CDialogWindow() {
     for (HWND handle : m_handles) UnregisterWindowHandle(handle);
     if (m_dialog) m_dialog->OnWindowDestroyed();
+    // The windows this one owns go with it (their page objects stay).
+    std::vector<QPointer<QWidget>> owned;
+    owned.swap(m_owned);
+    for (QPointer<QWidget>& window : owned) delete window.data();
 }
 
 void CDialogWindow::NotifyClicked(int id, HWND control) {
@@ -138,7 +143,7 @@ protected:
 }  // namespace
 
 void InstallKeyFilter() {
-    static KeyFilter* filter = nullptr;
+    static QPointer<KeyFilter> filter;
     if (filter || !QApplication::instance()) return;
     filter = new KeyFilter(QApplication::instance());
     QApplication::instance()->installEventFilter(filter);

@@ -2,6 +2,7 @@
 // The Qt widgets behind the layer's windows. Only the layer includes this.
 #include <QIcon>
 #include <QPoint>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
@@ -33,6 +34,10 @@ public:
     std::vector<HWND> m_handles;
     // Sends BN_CLICKED of a control to the page.
     void NotifyClicked(int id, HWND control);
+    // The page window that owns this one (null for none), as the system keeps owners:
+    // an owned window goes when its owner goes, but is a top-level window of its
+    // own, with its own taskbar button, shown and minimised on its own.
+    QWidget* Owner() const { return m_owner.data(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -44,6 +49,8 @@ protected:
 
 private:
     CDialog* m_dialog;
+    QPointer<QWidget> m_owner;
+    std::vector<QPointer<QWidget>> m_owned;
     bool m_dragging = false;
     QPoint m_dragOffset;
 };
