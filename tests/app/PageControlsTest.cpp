@@ -1,0 +1,223 @@
+// The window layer's pieces on their own: dialog templates, menus, progress bars,
+// list views with image lists, and themed buttons, as the pages rely on them.
+#include "PageTestSupport.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/ListCtrl.h"
+#include "res/ui/UiResourceIds.h"
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTreeWidget>
+
+namespace {
+
+TEST(DialogTemplateText, ParsesHeaderControlsStylesAndQuotedTexts) {
+    auto parsed = ParseDialogTemplate(
+        "# a comment\n"
+        "DIALOG 7 520 300 WS_POPUP|WS_BORDER WS_EX_APPWINDOW\n"
+        "LISTVIEW 1021 7 76 505 168 0x50810801 \"\"\n"
+        "LTEXT -1 1 2 3 4 0 \"say \\\"hi\\\" \xC3\xA9\"\n");
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->id, 7u);
+    EXPECT_EQ(parsed->style, WS_POPUP | WS_BORDER);
+    EXPECT_EQ(parsed->exStyle, WS_EX_APPWINDOW);
+    ASSERT_EQ(parsed->controls.size(), 2u);
+    EXPECT_EQ(parsed->controls[0].style, 0x50810801u);
+    EXPECT_EQ(parsed->controls[0].cx, 505);
+    EXPECT_EQ(parsed->controls[1].id, -1);
+    EXPECT_EQ(parsed->controls[1].text, CString(L"say \"hi\" \u00e9"));
+}
+
+TEST(DialogTemplateText, RefusesMalformedTemplates) {
+    const char* bad[] = {
+        "",                                                          // no header
+        "PUSHBUTTON 1 0 0 1 1 0 \"x\"\n",                            // control before header
+        "DIALOG 1 10 10 WS_POPUP 0\nKNOB 1 0 0 1 1 0 \"x\"\n",       // unknown kind
+        "DIALOG 1 10 10 WS_POPUP 0\nPUSHBUTTON 1 0 0 1 1 0 \"x\n",   // open quote
+        "DIALOG 1 10 10 WS_NOSUCH 0\n",                              // unknown style
+        "DIALOG 1 10 10 WS_POPUP 0\nEDIT 1 0 0 1\n",                 // short line
+        "DIALOG 1 10 10 WS_POPUP 0\nDIALOG 2 10 10 WS_POPUP 0\n",    // two headers
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ParseDialogTemplate(text).has_value());
+    }
+}
+
+TEST(DialogTemplateText, EveryPageTemplateIsCompiledIn) {
+    for (unsigned id : {IDD_PARLOWEN_DIALOG, IDD_SAVE_FILES, IDD_ADD_MULTIPLE_FILES, IDD_FILE_PREVIEW,
+                        IDD_RECOVERY_MODE, IDD_ABOUTBOX}) {
+        SCOPED_TRACE(id);
+        auto loaded = LoadDialogTemplate(id);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->cx, id == IDD_ABOUTBOX ? 220 : 520);
+        EXPECT_EQ(loaded->cy, id == IDD_ABOUTBOX ? 124 : 300);
+        EXPECT_EQ((loaded->style & WS_VISIBLE) != 0, id == IDD_PARLOWEN_DIALOG) << "only the first page starts visible";
+    }
+    EXPECT_FALSE(LoadDialogTemplate(999).has_value());
+}
+
+TEST(DialogUnits, MapToPixelsAtTheDialogFont) {
+    EXPECT_EQ(DialogUnitsToPixelsX(520), 780);
+    EXPECT_EQ(DialogUnitsToPixelsY(300), 487);
+    EXPECT_EQ(DialogUnitsToPixelsY(49), 79);
+}
+
+TEST(Menus, TheHelpMenuHasHelpAndAbout) {
+    CMenu menu;
+    ASSERT_TRUE(menu.LoadMenu(IDR_MENU_HELP));
+    CMenu* popup = menu.GetSubMenu(0);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(menu.GetMenuString(0), CString(L"Menu_Help"));
+    ASSERT_EQ(popup->GetMenuItemCount(), 2);
+    EXPECT_EQ(popup->GetMenuItemID(0), 32771u);
+    EXPECT_EQ(popup->GetMenuString(0), CString(L"Help"));
+    EXPECT_EQ(popup->GetMenuItemID(1), 32773u);
+    EXPECT_EQ(popup->GetMenuString(1), CString(L"About"));
+    EXPECT_EQ(menu.GetSubMenu(1), nullptr);
+    EXPECT_EQ(LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(174)), nullptr);
+}
+
+// The preview page's template holds both kinds of list and the progress bar.
+class ControlsTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        ASSERT_TRUE(m_page.Create(IDD_FILE_PREVIEW));
+        DDX();
+    }
+    void DDX() {
+        CDataExchange dx(&m_page, FALSE);
+        DDX_Control(&dx, 1015, m_report);
+        DDX_Control(&dx, 1002, m_icons);
+        DDX_Control(&dx, IDC_PROGRESS, m_progress);
+        DDX_Control(&dx, IDC_BTN_NEXT, m_next);
+    }
+    CBCGPDialog m_page{IDD_FILE_PREVIEW};
+    CBCGPListCtrl m_report;
+    CBCGPListCtrl m_icons;
+    CBCGPProgressCtrl m_progress;
+    CBCGPButton m_next;
+};
+
+TEST_F(ControlsTest, ProgressBarKeepsA32BitRangeAndIgnoresNothing) {
+    auto* bar = qobject_cast<QProgressBar*>(m_progress.GetWidget());
+    ASSERT_NE(bar, nullptr);
+    m_progress.SendMessage(PBM_SETPOS, 0);
+    m_progress.SendMessage(PBM_SETRANGE32, 0, 1000);
+    EXPECT_EQ(m_progress.GetPos(), 0);
+    EXPECT_EQ(m_progress.SetPos(500), 0);
+    EXPECT_EQ(bar->value(), 500);
+    m_progress.SetRange32(0, 5000000);  // a long document scanned byte by byte
+    EXPECT_EQ(bar->maximum(), 5000000);
+    m_progress.SetPos(4999999);
+    EXPECT_EQ(m_progress.GetPos(), 4999999);
+    m_progress.SetPos(7000000);
+    EXPECT_EQ(m_progress.GetPos(), 5000000) << "clamped to the range, as the system does";
+    m_progress.SetRange32(0, 0);
+    EXPECT_EQ(m_progress.SendMessage(PBM_GETRANGE, FALSE), 0);
+    EXPECT_NE(bar->minimum(), bar->maximum()) << "no busy indicator for an empty range";
+}
+
+TEST_F(ControlsTest, ReportListKeepsOrderSelectionAndColumns) {
+    EXPECT_EQ(m_report.InsertColumn(0, L"File Name", LVCFMT_LEFT, 700), 0);
+    auto* tree = qobject_cast<QTreeWidget*>(m_report.GetWidget());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->headerItem()->text(0), QString("File Name"));
+    EXPECT_EQ(tree->columnWidth(0), 700);
+    for (int i = 0; i < 5; ++i) {
+        CString name;
+        name.Format(L"/f/%d.docx", i);
+        EXPECT_EQ(m_report.InsertItem(LVIF_TEXT | LVIF_IMAGE, m_report.GetItemCount(), name, 0, 0, 0, 0), i);
+    }
+    EXPECT_EQ(m_report.GetItemCount(), 5);
+    EXPECT_EQ(m_report.GetNextItem(-1, LVNI_SELECTED), -1);
+    m_report.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    m_report.SetItemState(3, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(m_report.GetSelectedCount(), 2u);
+    // The file-list page's removal: delete the first selected item until none is left.
+    for (int item = m_report.GetNextItem(-1, LVNI_SELECTED); item != -1; item = m_report.GetNextItem(-1, LVNI_SELECTED))
+        m_report.DeleteItem(item);
+    ASSERT_EQ(m_report.GetItemCount(), 3);
+    EXPECT_EQ(m_report.GetItemText(0, 0), CString(L"/f/0.docx"));
+    EXPECT_EQ(m_report.GetItemText(1, 0), CString(L"/f/2.docx"));
+    EXPECT_EQ(m_report.GetItemText(2, 0), CString(L"/f/4.docx"));
+    EXPECT_TRUE(m_report.EnsureVisible(2, FALSE));
+    EXPECT_FALSE(m_report.DeleteItem(7));
+    m_report.SetExtendedStyle(m_report.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+    EXPECT_EQ(m_report.GetExtendedStyle(), 0x421u);
+    EXPECT_TRUE(m_report.DeleteAllItems());
+    EXPECT_EQ(m_report.GetItemCount(), 0);
+}
+
+TEST_F(ControlsTest, IconListShowsImageKOfItsImageListWithTheMaskTransparent) {
+    CImageList images;
+    ASSERT_TRUE(images.Create(200, 200, ILC_COLOR32 | ILC_MASK, 1, 0));
+    QImage white(50, 50, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    white.setPixel(10, 10, qRgb(200, 0, 0));
+    EXPECT_EQ(images.Add(white, RGB(255, 255, 255)), 0);
+    QImage image = images.GetImage(0);
+    EXPECT_EQ(image.size(), QSize(200, 200)) << "fitted to the list's size";
+    EXPECT_EQ(qAlpha(image.pixel(199, 199)), 0) << "the mask colour is transparent";
+
+    CBitmap document;
+    ASSERT_TRUE(document.LoadBitmap(IDB_DOCUMENT_ICON));
+    CImageList small;
+    ASSERT_TRUE(small.Create(16, 16, ILC_COLOR16 | ILC_MASK, 1, 0));
+    EXPECT_EQ(small.Add(&document, RGB(0, 0, 0)), 0);
+    EXPECT_EQ(qAlpha(small.GetImage(0).pixel(0, 15)), 0) << "the document icon's black corner";
+
+    m_icons.SetImageList(&images, LVSIL_NORMAL);
+    EXPECT_EQ(m_icons.InsertItem(0, L"image1.png", 0), 0);
+    EXPECT_EQ(m_icons.GetItemImage(0), 0);
+    EXPECT_EQ(m_icons.GetItemText(0, 0), CString(L"image1.png"));
+    auto* list = qobject_cast<QListWidget*>(m_icons.GetWidget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->item(0)->icon().isNull());
+    EXPECT_EQ(list->iconSize(), QSize(200, 200));
+}
+
+TEST_F(ControlsTest, ThemedButtonImagesTooltipAndHotImage) {
+    m_next.SetImage(IDP_NEXT, IDP_NEXT_HOT);
+    m_next.SetTooltip(L"Click next button to continue the application");
+    auto* button = qobject_cast<QPushButton*>(m_next.GetWidget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->iconSize(), QSize(24, 24));
+    QImage normal = button->icon().pixmap(24, 24).toImage();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button, &enter);
+    QImage hot = button->icon().pixmap(24, 24).toImage();
+    EXPECT_NE(normal, hot) << "the hot image shows under the mouse";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(button->icon().pixmap(24, 24).toImage(), normal);
+    EXPECT_EQ(m_next.GetTooltip(), CString(L"Click next button to continue the application"));
+    EXPECT_EQ(button->toolTip(), QString("Click next button to continue the application"));
+}
+
+TEST_F(ControlsTest, ArtworkHasThePartsSizes) {
+    struct Art {
+        unsigned id;
+        const wchar_t* type;
+        QSize size;
+    };
+    const Art art[] = {
+        {IDB_BANNER, RT_BITMAP, {780, 80}},     {IDB_ABOUT_PICTURE, RT_BITMAP, {330, 201}},
+        {IDB_DOCUMENT_ICON, RT_BITMAP, {16, 16}}, {IDR_MAINFRAME, RT_ICON, {32, 32}},
+        {IDI_MINIMIZE, RT_ICON, {25, 18}},      {IDI_MINIMIZE_HOT, RT_ICON, {25, 18}},
+        {IDI_CAPTION_CLOSE, RT_ICON, {25, 18}}, {IDI_CAPTION_CLOSE_HOT, RT_ICON, {25, 18}},
+        {IDI_INFORMATION, RT_ICON, {16, 16}},   {IDP_OK, RT_PNG, {20, 20}},
+    };
+    for (const Art& a : art) {
+        SCOPED_TRACE(a.id);
+        EXPECT_EQ(LoadResourceImage(a.id, a.type).size(), a.size);
+    }
+    for (unsigned id : {137u, 138u, 140u, 141u, 147u, 148u, 150u, 152u, 153u, 154u, 159u, 160u, 162u, 163u, 164u, 165u,
+                        166u, 167u, 168u, 169u, 170u, 171u}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(LoadResourceImage(id, RT_PNG).size(), QSize(24, 24));
+    }
+}
+
+}  // namespace
