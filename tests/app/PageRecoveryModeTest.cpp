@@ -84,11 +84,14 @@ TEST_F(RecoveryModePageTest, NextStoresTheModeAndOpensThePageOfTheFileMode) {
     }
 }
 
-TEST_F(RecoveryModePageTest, NextWithoutTheLaterPagesStaysHere) {
+TEST_F(RecoveryModePageTest, NextStaysHereWhenNoSuccessorCanBeMade) {
+    OverrideSuccessorPage(IDD_FILE_PREVIEW, [](CWnd*) -> CWizardPage* { return nullptr; });
     m_app.m_nFileMode = 1;
     Click(Page(), IDC_RADIO_ADVANCED_MODE);
     Click(Page(), IDC_BTN_NEXT);
+    OverrideSuccessorPage(IDD_FILE_PREVIEW, nullptr);
     EXPECT_EQ(m_app.m_nRecoveryMode, 2);
+    EXPECT_EQ(Page().m_pFilePreviewDlg, nullptr);
     EXPECT_TRUE(PageVisible(Page()));
 }
 
