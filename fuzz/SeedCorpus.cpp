@@ -135,6 +135,12 @@ std::vector<Seed> DocumentSeeds() {
     seeds.push_back({"no-body.xml", "<w:document>" + ParagraphXml(RunXml("lost")) + "</w:document>"});
     seeds.push_back({"zero-byte.xml", DocumentXml(ParagraphXml(RunXml(std::string("a\0b", 3))))});
     seeds.push_back({"empty.xml", ""});
+    {
+        // About 1 MB, the size the targets must handle well inside their time limit.
+        std::string body;
+        while (body.size() < 1000000) body += SampleBody();
+        seeds.push_back({"large.xml", DocumentXml(body)});
+    }
     return seeds;
 }
 

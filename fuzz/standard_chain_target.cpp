@@ -1,10 +1,13 @@
 // word/document.xml bytes through the Standard Mode chain, called as the preview
 // and save jobs call it. Whatever the bytes, the scanner opens the part, the HTML
-// preview is a whole page, the part is left as it was, and nothing but the page is
-// written beside it.
+// preview is a whole page whose every tag is one the writer writes (the document
+// puts no markup or script into it), the part is left as it was, and nothing but
+// the page is written beside it.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/DocxXmlScanner.h"
@@ -16,6 +19,31 @@ using namespace fuzz_support;
 namespace {
 const std::string kPageOpen = "<Html><body>";
 const std::string kPageClose = "</body> </html>";
+
+const std::set<std::string> kWriterTags = {"Html", "body",  "/body",  "/html", "p",  "/p",  "span",   "/span", "u",
+                                           "/u",   "center", "/center", "table", "/table", "tr", "/tr", "td", "/td"};
+
+// Every "<" of the page opens one of the writer's tags, and every tag ends with a
+// ">" outside its quoted attribute values.
+void CheckMarkup(const std::string& html) {
+    for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open + 1)) {
+        std::size_t nameEnd = open + 1;
+        while (nameEnd < html.size() && (std::isalpha(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '/'))
+            ++nameEnd;
+        const std::string name = html.substr(open + 1, nameEnd - open - 1);
+        Check(kWriterTags.count(name) == 1, "the page holds markup the writer never writes: <" + name);
+        bool quoted = false;
+        std::size_t close = nameEnd;
+        for (; close < html.size(); ++close) {
+            if (html[close] == '"') quoted = !quoted;
+            if (quoted) continue;
+            if (html[close] == '>') break;
+            Check(html[close] != '<', "a tag of the page is cut by another: <" + name);
+        }
+        Check(close < html.size(), "a tag of the page is never closed: <" + name);
+        open = close;
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(html.size() >= kPageOpen.size() + kPageClose.size() &&
                   html.compare(html.size() - kPageClose.size(), kPageClose.size(), kPageClose) == 0,
               "the page does not end with " + kPageClose);
+        CheckMarkup(html);
     } else {
         // Only a page that hit the size cap may fail to be written.
         Check(html.size() + (1u << 20) >= kOutputFileCap, "the page failed below the size cap");
