@@ -12,6 +12,8 @@ fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found. To run the program without a desktop, start it under Xvfb:"
   echo "  xvfb-run -a -s '-screen 0 1280x1024x24' build/app/parlowen"
+  echo "Screenshots of the first pages and the About box, taken under Xvfb:"
+  echo "  xvfb-run -a -s '-screen 0 1280x1024x24' build/tests/ui_screenshots build/screenshots"
   exit 1
 fi
 exec build/app/parlowen
