@@ -107,8 +107,11 @@ BOOL CWnd::ShowWindow(int command) {
                 if (w->isWindow()) {
                     if (w->isMinimized()) w->showNormal();
                     else w->show();
-                    w->raise();
-                    w->activateWindow();
+                    // Screens without a window system (offscreen) stack nothing.
+                    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                        w->raise();
+                        w->activateWindow();
+                    }
                 } else {
                     w->show();
                 }
