@@ -19,6 +19,9 @@ static_assert(kTableStartDistance + kTableStartWindow == kTableEndDistance);
 // The scan reports its position at offsets 1, 101, 201, ...
 constexpr LONGLONG kProgressStep = 100;
 
+// A paragraph of word processors' markup is rarely below 40 bytes and gives two markers.
+constexpr LONGLONG kBytesPerMarkerGuess = 20;
+constexpr LONGLONG kMaxReserve = 4 << 20;
 // The scan gathers the hits of this many offsets at a time.
 constexpr LONGLONG kScanPiece = 1 << 20;
 }  // namespace
@@ -68,6 +71,10 @@ int CDocxXmlScanner::ScanBlockMarkers() {
         }
         return true;
     };
+    // Room for the markers of a document of ordinary paragraphs, reserved up front:
+    // growing the list step by step would copy it and touch fresh memory each time,
+    // while reserved room that stays unused costs no memory.
+    if (m_Markers.empty()) m_Markers.reserve(static_cast<std::size_t>(std::min<LONGLONG>(end / kBytesPerMarkerGuess, kMaxReserve)));
     std::vector<TagHit> hits;
     for (LONGLONG from = 0; from < end; from += kScanPiece) {
         const LONGLONG to = std::min(end - 1, from + kScanPiece - 1);

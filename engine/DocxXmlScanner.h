@@ -86,12 +86,12 @@ public:
     TagPosition m_CurCellParaTag;
 
 private:
-    // Allocates a zeroed buffer of size bytes and lists it in m_Buffers; null when
-    // the heap has none.
+    // Allocates a buffer of size bytes and lists it in m_Buffers; null when the heap
+    // has none. ReadBytes fills it.
     char* AllocateScanBuffer(std::size_t size);
-    // Reads the bytes [offset, offset + count) into buffer (zeroed beforehand, so a
-    // read cut short by the end of the file leaves zeros); the bytes up to the first
-    // zero byte are the text that widening gives.
+    // Reads the bytes [offset, offset + count) into buffer (count + 1 bytes long);
+    // the rest of the buffer is zero, as if it had been zeroed before the read. The
+    // bytes up to the first zero byte are the text that widening gives.
     std::string_view ReadBytes(char* buffer, LONGLONG offset, std::size_t count);
     // Sets m_CurProps from one run-properties block.
     void ApplyRunProperties(std::string_view block);

@@ -20,10 +20,10 @@ public:
     }
     // A record value or skeleton literal, narrowed as a whole: code points up to
     // 255 become the byte of the same value, any other "?" (as NarrowToAnsi does).
-    void Text(const CString& text) { Narrow(text, false); }
+    void Text(std::wstring_view text) { Narrow(text, false); }
     // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
     // that a document cannot put markup or script into the page.
-    void RunText(const CString& text) { Narrow(text, true); }
+    void RunText(std::wstring_view text) { Narrow(text, true); }
     void Flush() {
         if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()))) {
             m_failed = true;
@@ -33,7 +33,7 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    void Narrow(const CString& text, bool escapeLessThan) {
+    void Narrow(std::wstring_view text, bool escapeLessThan) {
         for (wchar_t c : text) {
             const auto code = static_cast<std::uint32_t>(c);
             if (escapeLessThan && c == L'<') {
@@ -58,7 +58,7 @@ const CString kNull = L"NULL";
 const CString kEmptyParagraphText = L"####";
 const CString kCentre = L"center";
 
-bool HasValue(const CString& value) { return value != kNull && value != kParaEndText; }
+bool HasValue(const ::RunText& value) { return value != kNull && value != kParaEndText; }
 
 void SendProgress(HWND window, std::size_t done, std::size_t count) {
     SendMessageW(window, WM_PROGRESS_POS, static_cast<WPARAM>(done * 100 / count), 0);

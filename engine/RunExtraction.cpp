@@ -31,7 +31,7 @@ constexpr char kCellParaEnd[] = "</w:p>";
 
 // A text element with xml:space="preserve" reads its attribute and the closing ">"
 // as the head of its text: these 21 characters are dropped.
-constexpr std::wstring_view kXmlSpaceAttribute = L"xml:space=";
+constexpr std::string_view kXmlSpaceAttribute = "xml:space=";
 constexpr std::size_t kXmlSpaceHeadLength = 21;  // xml:space="preserve">
 
 // Property values are names and colours; a longer one can only come from damaged
@@ -52,13 +52,13 @@ const RunText& DefaultText() {
 // most run properties repeat the previous ones.
 RunText WidenValue(std::string_view value, const RunText& held) {
     value = value.substr(0, std::min(value.size(), kMaxPropertyValue));
-    const CString& old = held.Str();
+    const std::wstring_view old = held.View();
     if (old.size() == value.size() &&
         std::equal(value.begin(), value.end(), old.begin(),
                    [](char b, wchar_t c) { return static_cast<wchar_t>(static_cast<unsigned char>(b)) == c; })) {
         return held;
     }
-    return RunText(WidenBytes(value.data(), value.size()));
+    return RunText::Widen(value);
 }
 
 // The bytes of a zero-terminated buffer as text: the widening stops at the first zero byte.
@@ -92,12 +92,14 @@ char* CDocxXmlScanner::AllocateScanBuffer(std::size_t size) {
     } catch (...) {
         return nullptr;  // the block, if any, is listed and freed by the release
     }
-    std::memset(buffer, 0, size);
     return buffer;
 }
 
 std::string_view CDocxXmlScanner::ReadBytes(char* buffer, LONGLONG offset, std::size_t count) {
-    m_Probe.ReadAt(offset, buffer, count);
+    // The buffer is count + 1 bytes long. What the read does not fill (the end of
+    // the file, and the last byte) is zero, as in a buffer zeroed before the read.
+    const std::size_t got = m_Probe.ReadAt(offset, buffer, count);
+    std::memset(buffer + got, 0, count + 1 - got);
     return BufferText(buffer, count);
 }
 
@@ -105,6 +107,9 @@ RunRecordList CDocxXmlScanner::ExtractRuns() {
     SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
     SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
     const std::size_t count = m_Markers.size();
+    // Room for one record per 50 bytes of the document (a run with formatting is
+    // longer), reserved so that the list does not move as it grows.
+    m_Runs.reserve(m_Runs.size() + static_cast<std::size_t>(std::min<LONGLONG>(m_Probe.Length() / 50, 4 << 20)));
     std::size_t k = 0;
     for (std::size_t c = 0; c + 1 < count && !IsStopRequested(); ++c) {
         const BlockMarker& marker = m_Markers[c];
@@ -265,10 +270,11 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
             char* buffer = AllocateScanBuffer(textLength + 1);
             if (!buffer) continue;
             std::string_view bytes = ReadBytes(buffer, textStart + kTextStartWindow, textLength);
-            CString runText = WidenBytes(bytes.data(), bytes.size());
-            if (runText.find(kXmlSpaceAttribute) != CString::npos) runText.erase(0, kXmlSpaceHeadLength);
+            if (bytes.find(kXmlSpaceAttribute) != std::string_view::npos) {
+                bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
+            }
             m_CurRun.TakeProperties(m_CurProps);
-            m_CurRun.m_strText = RunText(std::move(runText));
+            m_CurRun.m_strText = RunText::Widen(bytes);
             m_CurRun.m_bParaEnd = false;
             m_Runs.push_back(m_CurRun);
             textStart = textEnd = 0;

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "engine/RunText.h"
-#include "platform/core/CString.h"
 
 // The formatting that the next run record will carry.
 struct RunProperties {
