@@ -1,13 +1,13 @@
 #pragma once
 // The positions that the scanner records in word/document.xml.
-#include "platform/core/CString.h"
+#include "engine/SharedText.h"
 
 // One paragraph or table tag found by the block scan. m_nOffset is the offset at
 // which the four-tag probe started, whichever of its windows matched: the tag lies
 // at m_nOffset for a paragraph start, +12 for a paragraph end, +18 for a table
 // start and +25 for a table end.
 struct BlockMarker {
-    CString m_strName;  // "ParaStart", "ParaEnd", "TableStart" or "TableEnd"
+    SharedText m_strName;  // "ParaStart", "ParaEnd", "TableStart" or "TableEnd"
     int m_nOffset = 0;
 };
 

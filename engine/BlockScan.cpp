@@ -53,7 +53,8 @@ int CDocxXmlScanner::ScanBlockMarkers() {
         {"<w:tbl>", kTableStartDistance, kTableStartWindow},
         {"</w:tbl>", kTableEndDistance, kTableEndWindow},
     };
-    static const wchar_t* const kNames[] = {kParaStart, kParaEnd, kTableStart, kTableEnd};
+    static const SharedText kNames[] = {SharedText::Constant(kParaStart), SharedText::Constant(kParaEnd),
+                                        SharedText::Constant(kTableStart), SharedText::Constant(kTableEnd)};
 
     // The offsets are visited in order; only those where a window matches or
     // progress is due do anything, and the running flag is read before each.

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/BlockMarker.h"
@@ -93,6 +94,8 @@ private:
     // the rest of the buffer is zero, as if it had been zeroed before the read. The
     // bytes up to the first zero byte are the text that widening gives.
     std::string_view ReadBytes(char* buffer, LONGLONG offset, std::size_t count);
+    // A property value as text, shared with the records that carry the same value.
+    SharedText WidenValue(std::string_view value, const SharedText& held);
     // Sets m_CurProps from one run-properties block.
     void ApplyRunProperties(std::string_view block);
     // True when the paragraph between the two probes holds a numbering element with content.
@@ -111,6 +114,12 @@ private:
     TagProbe m_Probe{m_File};
     std::vector<TagHit> m_ProbeHits;  // scratch of the probe walks
     std::vector<TagHit> m_RunHits;    // scratch of the paragraph walk
+    // Property values met so far, by their bytes: records share one text per value.
+    struct BytesHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
+    };
+    std::unordered_map<std::string, SharedText, BytesHash, std::equal_to<>> m_RememberedValues;
     // The storage behind m_Buffers: blocks that the buffers are carved from.
     static constexpr std::size_t kScanBlockSize = 1 << 20;
     std::vector<char*> m_ScanBlocks;

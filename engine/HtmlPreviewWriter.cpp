@@ -23,7 +23,7 @@ public:
     void Text(std::wstring_view text) { Narrow(text, false); }
     // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
     // that a document cannot put markup or script into the page.
-    void RunText(std::wstring_view text) { Narrow(text, true); }
+    void SharedText(std::wstring_view text) { Narrow(text, true); }
     void Flush() {
         if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()))) {
             m_failed = true;
@@ -58,7 +58,7 @@ const CString kNull = L"NULL";
 const CString kEmptyParagraphText = L"####";
 const CString kCentre = L"center";
 
-bool HasValue(const ::RunText& value) { return value != kNull && value != kParaEndText; }
+bool HasValue(const SharedText& value) { return value != kNull && value != kParaEndText; }
 
 void SendProgress(HWND window, std::size_t done, std::size_t count) {
     SendMessageW(window, WM_PROGRESS_POS, static_cast<WPARAM>(done * 100 / count), 0);
@@ -96,16 +96,17 @@ void CDocxXmlScanner::WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run) 
     const bool centred = run.m_strAlign == kCentre;
     if (centred) out.Bytes("<center>");
     if (run.m_bNumbered) out.Bytes("->\t");
-    out.RunText(run.m_strText);
+    out.SharedText(run.m_strText);
     if (centred) out.Bytes("</center>");
     if (run.m_bUnderline) out.Bytes("</u>");
     if (highlighted) out.Bytes("</span>");
 }
 
 std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, bool& keepGoing) {
-    const std::size_t count = m_Runs.size();
+    const RunRecordList& runs = m_Runs;  // read only: a shared list stays shared
+    const std::size_t count = runs.size();
     std::size_t groupEnd = first;
-    while (groupEnd < count && m_Runs[groupEnd].m_bInTable) ++groupEnd;
+    while (groupEnd < count && runs[groupEnd].m_bInTable) ++groupEnd;
 
     out.Bytes("<table border=");
     out.Bytes("1>");
@@ -117,7 +118,7 @@ std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, 
             return groupEnd;
         }
         std::size_t rowEnd = row + 1;
-        while (rowEnd < groupEnd && m_Runs[rowEnd].m_nRow == m_Runs[rowEnd - 1].m_nRow) ++rowEnd;
+        while (rowEnd < groupEnd && runs[rowEnd].m_nRow == runs[rowEnd - 1].m_nRow) ++rowEnd;
         out.Bytes("<tr>");
         std::size_t cell = row;
         while (cell < rowEnd) {
@@ -128,11 +129,11 @@ std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, 
                 return groupEnd;
             }
             std::size_t cellEnd = cell + 1;
-            while (cellEnd < rowEnd && m_Runs[cellEnd].m_nCell == m_Runs[cellEnd - 1].m_nCell) ++cellEnd;
+            while (cellEnd < rowEnd && runs[cellEnd].m_nCell == runs[cellEnd - 1].m_nCell) ++cellEnd;
             out.Bytes("<td>");
             for (std::size_t r = cell; r < cellEnd; ++r) {
                 out.Bytes("<p>");
-                out.RunText(m_Runs[r].m_strText);
+                out.SharedText(runs[r].m_strText);
                 out.Bytes("</p>");
             }
             out.Bytes("</td>");
@@ -154,12 +155,13 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
     try {
         HtmlOutput out(file);
         out.Text(kHtmlOpen);
-        const std::size_t count = m_Runs.size();
+        const RunRecordList& runs = m_Runs;  // read only: a shared list stays shared
+        const std::size_t count = runs.size();
         try {
             bool keepGoing = true;
             for (std::size_t i = 0; keepGoing && i < count && !IsStopRequested() && !out.Failed(); ++i) {
                 SendProgress(m_hProgressWnd, i, count);
-                const RunRecord& run = m_Runs[i];
+                const RunRecord& run = runs[i];
                 if (run.m_bInTable) {
                     // The group has no closing step; the loop goes on after its last record.
                     i = WriteHtmlTable(out, i, keepGoing) - 1;
@@ -167,7 +169,7 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
                 }
                 if (run.m_strText != kParaEndText) WriteHtmlParagraph(out, run);
                 if (i + 1 < count) {
-                    if (run.m_strText == kEmptyParagraphText && m_Runs[i + 1].m_strText == kEmptyParagraphText) {
+                    if (run.m_strText == kEmptyParagraphText && runs[i + 1].m_strText == kEmptyParagraphText) {
                         out.Bytes("<p>&nbsp;</p>");
                     } else if (run.m_bParaEnd) {
                         out.Bytes("</p>");

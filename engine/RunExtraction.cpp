@@ -39,27 +39,29 @@ constexpr std::size_t kXmlSpaceHeadLength = 21;  // xml:space="preserve">
 constexpr std::size_t kMaxPropertyValue = 1024;
 
 // The defaults of the property table, shared by every record that carries them.
-const RunText& NullText() {
-    static const RunText text = RunText::Constant(L"NULL");
+const SharedText& NullText() {
+    static const SharedText text = SharedText::Constant(L"NULL");
     return text;
 }
-const RunText& DefaultText() {
-    static const RunText text = RunText::Constant(L"Default");
+const SharedText& DefaultText() {
+    static const SharedText text = SharedText::Constant(L"Default");
     return text;
 }
 
-// The widened value; the text already held is kept when it is the same, since
-// most run properties repeat the previous ones.
-RunText WidenValue(std::string_view value, const RunText& held) {
-    value = value.substr(0, std::min(value.size(), kMaxPropertyValue));
+// The value cut to its greatest length. The text already held is kept when it
+// is the same, since most run properties repeat the previous ones.
+std::string_view CutValue(std::string_view value) { return value.substr(0, std::min(value.size(), kMaxPropertyValue)); }
+
+bool SameText(std::string_view bytes, const SharedText& held) {
     const std::wstring_view old = held.View();
-    if (old.size() == value.size() &&
-        std::equal(value.begin(), value.end(), old.begin(),
-                   [](char b, wchar_t c) { return static_cast<wchar_t>(static_cast<unsigned char>(b)) == c; })) {
-        return held;
-    }
-    return RunText::Widen(value);
+    return old.size() == bytes.size() &&
+           std::equal(bytes.begin(), bytes.end(), old.begin(),
+                      [](char b, wchar_t c) { return static_cast<wchar_t>(static_cast<unsigned char>(b)) == c; });
 }
+
+// A document uses a handful of fonts, colours and languages; this many distinct
+// values are remembered before the memory starts afresh.
+constexpr std::size_t kMaxRememberedValues = 4096;
 
 // The bytes of a zero-terminated buffer as text: the widening stops at the first zero byte.
 std::string_view BufferText(const char* buffer, std::size_t length) {
@@ -96,6 +98,11 @@ char* CDocxXmlScanner::AllocateScanBuffer(std::size_t size) {
 }
 
 std::string_view CDocxXmlScanner::ReadBytes(char* buffer, LONGLONG offset, std::size_t count) {
+    // The probes have just read these bytes, so they are normally still in the
+    // probe buffer and are taken from there; the listed buffer is filled only
+    // when they must be fetched again. Either way the text is the same: the bytes
+    // up to the first zero byte or the end of the file.
+    if (const char* bytes = m_Probe.Buffered(offset, count)) return BufferText(bytes, count);
     // The buffer is count + 1 bytes long. What the read does not fill (the end of
     // the file, and the last byte) is zero, as in a buffer zeroed before the read.
     const std::size_t got = m_Probe.ReadAt(offset, buffer, count);
@@ -198,11 +205,22 @@ std::array<std::size_t, kLiteralCount> FindPropertyLiterals(std::string_view blo
 }
 }  // namespace
 
+SharedText CDocxXmlScanner::WidenValue(std::string_view value, const SharedText& held) {
+    value = CutValue(value);
+    if (SameText(value, held)) return held;
+    auto it = m_RememberedValues.find(value);
+    if (it != m_RememberedValues.end()) return it->second;
+    if (m_RememberedValues.size() >= kMaxRememberedValues) m_RememberedValues.clear();
+    SharedText text = SharedText::Widen(value);
+    m_RememberedValues.emplace(std::string(value), text);
+    return text;
+}
+
 void CDocxXmlScanner::ApplyRunProperties(std::string_view block) {
     const std::array<std::size_t, kLiteralCount> at = FindPropertyLiterals(block);
     auto found = [&](PropertyLiteral k) { return at[k] != std::string_view::npos; };
     auto value = [&](PropertyLiteral k) { return scan_text::ValueAt(block, at[k]); };
-    auto set = [&](RunText& member, PropertyLiteral k, const RunText& absent) {
+    auto set = [&](SharedText& member, PropertyLiteral k, const SharedText& absent) {
         member = found(k) ? WidenValue(value(k), member) : absent;
     };
     set(m_CurProps.m_strFont, kFont, DefaultText());
@@ -274,7 +292,7 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
                 bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
             }
             m_CurRun.TakeProperties(m_CurProps);
-            m_CurRun.m_strText = RunText::Widen(bytes);
+            m_CurRun.m_strText = SharedText::Widen(bytes);
             m_CurRun.m_bParaEnd = false;
             m_Runs.push_back(m_CurRun);
             textStart = textEnd = 0;

@@ -17,8 +17,8 @@ void RunRecord::TakeProperties(const RunProperties& props) {
 }
 
 void RunRecord::MakeParagraphEnd() {
-    static const RunText kMark = RunText::Constant(kParaEndText);
-    for (RunText* s : {&m_strFont, &m_strColor, &m_strThemeColor, &m_strThemeShade, &m_strHighlight, &m_strUnderline,
+    static const SharedText kMark = SharedText::Constant(kParaEndText);
+    for (SharedText* s : {&m_strFont, &m_strColor, &m_strThemeColor, &m_strThemeShade, &m_strHighlight, &m_strUnderline,
                        &m_strLang, &m_strText, &m_strAlign}) {
         *s = kMark;
     }

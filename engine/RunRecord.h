@@ -1,46 +1,48 @@
 #pragma once
 // The records that carry the runs of word/document.xml from the run extraction to
 // the HTML preview writer.
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
-#include "engine/RunText.h"
+#include "engine/SharedText.h"
 
 // The formatting that the next run record will carry.
 struct RunProperties {
-    RunText m_strFont;
-    RunText m_strColor;
-    RunText m_strThemeColor;
-    RunText m_strThemeShade;
+    SharedText m_strFont;
+    SharedText m_strColor;
+    SharedText m_strThemeColor;
+    SharedText m_strThemeShade;
     int m_nSize = 0;
-    RunText m_strHighlight;
-    RunText m_strUnderline;
-    RunText m_strLang;
+    SharedText m_strHighlight;
+    SharedText m_strUnderline;
+    SharedText m_strLang;
     bool m_bItalic = false;
     bool m_bBold = false;
     bool m_bUnderline = false;
     bool m_bNumbered = false;
-    RunText m_strAlign;
+    SharedText m_strAlign;
 };
 
 // One text element of a run, or one paragraph end ("###" in every string, size
 // 9999, m_bParaEnd set).
 struct RunRecord {
-    RunText m_strFont;
-    RunText m_strColor;
-    RunText m_strThemeColor;
-    RunText m_strThemeShade;
+    SharedText m_strFont;
+    SharedText m_strColor;
+    SharedText m_strThemeColor;
+    SharedText m_strThemeShade;
     int m_nSize = 0;
-    RunText m_strHighlight;
-    RunText m_strUnderline;
-    RunText m_strLang;
+    SharedText m_strHighlight;
+    SharedText m_strUnderline;
+    SharedText m_strLang;
     bool m_bItalic = false;
     bool m_bBold = false;
     bool m_bUnderline = false;
-    RunText m_strText;
+    SharedText m_strText;
     bool m_bParaEnd = false;
     bool m_bInTable = false;
     bool m_bNumbered = false;
-    RunText m_strAlign;
+    SharedText m_strAlign;
     int m_nRow = 0;   // from 1 inside a table, 0 outside
     int m_nCell = 0;  // from 1 inside a row, 0 outside
 
@@ -50,7 +52,42 @@ struct RunRecord {
     void MakeParagraphEnd();
 };
 
-using RunRecordList = std::vector<RunRecord>;
+// The list of run records. The extraction hands out a copy of the whole list,
+// which the jobs drop at once; copies therefore share the records until one of
+// them is changed, and only then does that one take a list of its own.
+class RunRecordList {
+public:
+    using const_iterator = std::vector<RunRecord>::const_iterator;
+
+    RunRecordList() = default;
+    RunRecordList(std::initializer_list<RunRecord> records)
+        : m_records(std::make_shared<std::vector<RunRecord>>(records)) {}
+
+    std::size_t size() const { return m_records ? m_records->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const RunRecord& operator[](std::size_t i) const { return (*m_records)[i]; }
+    RunRecord& operator[](std::size_t i) { return Own()[i]; }
+    const RunRecord& back() const { return m_records->back(); }
+    const_iterator begin() const { return m_records ? m_records->cbegin() : const_iterator(); }
+    const_iterator end() const { return m_records ? m_records->cend() : const_iterator(); }
+
+    void push_back(const RunRecord& record) { Own().push_back(record); }
+    void reserve(std::size_t count) { Own().reserve(count); }
+    void clear() { m_records.reset(); }
+
+private:
+    // The records, made this list's own before a change.
+    std::vector<RunRecord>& Own() {
+        if (!m_records) {
+            m_records = std::make_shared<std::vector<RunRecord>>();
+        } else if (m_records.use_count() > 1) {
+            m_records = std::make_shared<std::vector<RunRecord>>(*m_records);
+        }
+        return *m_records;
+    }
+
+    std::shared_ptr<std::vector<RunRecord>> m_records;
+};
 
 // The text, size and strings of a paragraph-end record.
 inline constexpr const wchar_t* kParaEndText = L"###";

@@ -52,6 +52,14 @@ public:
         return Refill(offset, count);
     }
 
+    // The bytes [offset, offset + count) when the buffer holds them already, else null.
+    const char* Buffered(LONGLONG offset, std::size_t count) const {
+        if (offset >= m_base && offset + static_cast<LONGLONG>(count) <= m_base + m_filled) {
+            return m_buffer.data() + (offset - m_base);
+        }
+        return nullptr;
+    }
+
     // True when the window [offset, offset + length of tag) holds exactly tag.
     template <std::size_t N>
     bool Matches(LONGLONG offset, const char (&tag)[N]) {
