@@ -1,0 +1,71 @@
+#include "WriterConversion.h"
+
+#include <cstdlib>
+#include <set>
+#include <unistd.h>
+
+#include "TestSupport.h"
+#include "platform/core/TextConversion.h"
+
+namespace testing_support {
+namespace {
+const char* WriterProgram() {
+    for (const char* candidate : {"/usr/bin/soffice", "/usr/bin/libreoffice", "/usr/lib/libreoffice/program/soffice"}) {
+        if (::access(candidate, X_OK) == 0) return candidate;
+    }
+    return nullptr;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') out += "'\\''";
+        else out += c;
+    }
+    return out + "'";
+}
+
+// The file's name with its extension replaced by ".txt", as the converter names it.
+CString TextNameFor(const CString& file) {
+    CString name = file.Mid(file.ReverseFind(L'/') + 1);
+    const int dot = name.ReverseFind(L'.');
+    return (dot < 0 ? name : name.Left(dot)) + L".txt";
+}
+}  // namespace
+
+bool WriterIsAvailable() { return WriterProgram() != nullptr; }
+
+std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vector<CString>& files) {
+    std::vector<std::optional<std::string>> results(files.size());
+    const char* program = WriterProgram();
+    if (program == nullptr || files.empty()) return results;
+
+    TempFolder work;
+    const std::string profile = work.NativePath() + "/profile";
+    const std::string start = std::string(program) + " --headless --norestore -env:UserInstallation=file://" + profile +
+                              " --convert-to txt:Text --outdir ";
+    // One run converts every file (a start of Writer costs seconds); files of equal
+    // names would overwrite each other's text, so then each gets its own run and folder.
+    std::set<CString> names;
+    for (const CString& file : files) names.insert(TextNameFor(file));
+    const bool oneRun = names.size() == files.size();
+    std::string command;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string outDir = work.NativePath() + "/out" + std::to_string(oneRun ? 0 : i);
+        if (!oneRun || i == 0) command += (i == 0 ? "" : " >/dev/null 2>&1; ") + start + Quoted(outDir);
+        command += " " + Quoted(ToUtf8(files[i]));
+    }
+    command += " >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return results;
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const CString textFile = work.Path() + FromUtf8("out" + std::to_string(oneRun ? 0 : i)) + L"/" + TextNameFor(files[i]);
+        if (!FileExists(textFile)) continue;
+        std::string text = ReadFileBytes(textFile);
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+        results[i] = text;
+    }
+    return results;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,21 @@
+#pragma once
+// Opens documents in LibreOffice Writer, headless, and returns their text: the
+// proof that a rebuilt package is a document a word processor accepts.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/CString.h"
+
+namespace testing_support {
+
+// True when a LibreOffice program is installed (tests skip otherwise).
+bool WriterIsAvailable();
+
+// Converts every file to plain text with one headless LibreOffice run (a private
+// profile in a fresh temp folder, so parallel tests do not meet). The result holds
+// one entry per file, in order: the text (without a byte-order mark), or nothing
+// when Writer could not open that file.
+std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vector<CString>& files);
+
+}  // namespace testing_support
