@@ -1,0 +1,31 @@
+#pragma once
+// Damaged word-processing packages for the wizard's tests: a few paragraphs, a
+// table and a picture, written as a package whose central directory is missing
+// (as when a download or a copy broke off), so only the salvage can read it.
+//
+//   testing_support::DocxContent content;
+//   content.paragraphs = {"Quarterly report", "Sales grew in March."};
+//   WriteFileBytes(folder.Join(L"Report.docx"), testing_support::BuildDamagedDocx(content));
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct DocxContent {
+    std::vector<std::string> paragraphs = {"Quarterly report", "Sales grew in March."};
+    // One row per entry, one cell per text; empty for no table.
+    std::vector<std::vector<std::string>> table = {{"North", "42"}, {"South", "17"}};
+    // Each gives one picture word/media/imageN.png of that many pixels square.
+    std::vector<int> pictures = {8};
+    // Leaves word/document.xml out, so the package has no document to open.
+    bool withoutDocument = false;
+};
+
+// The body of word/document.xml for content, as a word processor writes it.
+std::string DocumentXml(const DocxContent& content);
+// The package: every part deflated, no central directory and a few stray bytes at its end.
+std::string BuildDamagedDocx(const DocxContent& content);
+// A PNG file of size x size pixels in one colour (RGB bytes r, g, b).
+std::string SolidPng(int size, unsigned char r, unsigned char g, unsigned char b);
+
+}  // namespace testing_support
