@@ -1,4 +1,4 @@
+#include "app/pages/CQuorvixSaveFilesDlg.h"
 #include "app/pages/SuccessorPages.h"
 
-// Replace the body with: return new CQuorvixSaveFilesDlg(parent);
-CWizardPage* CreateSaveFilesPage(CWnd*) { return nullptr; }
+CWizardPage* CreateSaveFilesPage(CWnd* parent) { return new CQuorvixSaveFilesDlg(parent); }

@@ -1,0 +1,266 @@
+// The save page's jobs, run through the page as a user runs them: Save pressed,
+// boxes answered by the hook, the outputs read back from the destination folder.
+#include <gtest/gtest.h>
+
+#include "SavePageTestSupport.h"
+#include "WriterConversion.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
+
+using save_test::kListStamp;
+using save_test::kSingleStamp;
+using testing_support::DocxContent;
+using testing_support::FileExists;
+using testing_support::ListTree;
+using testing_support::ReadFileBytes;
+
+namespace {
+constexpr wchar_t kSingleDone[] = L"Recovery for selected file(s) has been completed successfully.";
+constexpr wchar_t kListDone[] = L"Recovery for selected Docx file(s) has been completed successfully.";
+constexpr wchar_t kAborted[] = L"Repairing process aborted.";
+constexpr wchar_t kCompletedStatus[] = L"Repairing process completed successfully...";
+
+class SaveJobsTest : public save_test::SavePageTest {
+protected:
+    // After a job: the page is idle again, with Save in Stop's place.
+    void ExpectIdleAfterJob() {
+        EXPECT_EQ(m_app.m_nRunning.load(), 0);
+        EXPECT_TRUE(IsShown(m_page->m_btnSave));
+        EXPECT_FALSE(IsShown(m_page->m_btnStop));
+        EXPECT_FALSE(IsShown(m_page->m_prgSave));
+        EXPECT_FALSE(IsShown(m_page->m_txtCurrentFile));
+        EXPECT_TRUE(IsShown(m_page->m_txtStatus));
+        EXPECT_TRUE(m_page->m_editDestination.IsWindowEnabled());
+        EXPECT_TRUE(m_page->m_chkSaveImages.IsWindowEnabled());
+    }
+    std::vector<CString> BoxTexts() const {
+        std::vector<CString> texts;
+        for (const Box& box : m_boxes) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+struct SingleCase {
+    const char* name;
+    int mode;
+    bool saveImages;
+    std::vector<std::string> expected;  // the destination's tree after the save
+};
+
+void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
+
+class SingleFileSave : public SaveJobsTest, public ::testing::WithParamInterface<SingleCase> {};
+
+TEST_P(SingleFileSave, WritesTheModesOutputIntoAStampedFolder) {
+    const SingleCase& c = GetParam();
+    m_app.m_nFileMode = 1;
+    m_app.m_nRecoveryMode = c.mode;
+    DocxContent content;
+    content.pictures = {8, 12};
+    m_app.m_strSourceFile = WriteDamaged(L"Report.docx", content);
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    if (!c.saveImages) m_page->m_chkSaveImages.SetCheck(BST_UNCHECKED);
+
+    SaveInto(destination);  // no trailing separator: the job adds it
+
+    EXPECT_EQ(ListTree(destination), c.expected);
+    const CString output = destination + L"/REPORT.DOCX" + kSingleStamp + L"/";
+    if (c.mode == 1) {
+        const std::string html = ReadFileBytes(output + L"output.html");
+        EXPECT_EQ(html.rfind("<Html><body>", 0), 0u);
+        EXPECT_NE(html.find("Sales grew in March."), std::string::npos);
+        EXPECT_NE(html.find("South"), std::string::npos);
+    }
+    EXPECT_EQ(StatusText(), CString(kCompletedStatus));
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, CString(kSingleDone));
+    EXPECT_EQ(m_boxes[0].owner, m_page->GetSafeHwnd());
+    EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONINFORMATION);
+    ExpectIdleAfterJob();
+    EXPECT_FALSE(FileExists(WorkFolder())) << "the work folder is cleaned after the file";
+}
+
+const std::string kStandardFolder = "REPORT.DOCX(MAR-05-2021)(10-15-30-AM)/";
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SingleFileSave,
+    ::testing::Values(
+        SingleCase{"StandardWithImages", 1, true,
+                   {kStandardFolder, kStandardFolder + "Images/", kStandardFolder + "Images/image1.png",
+                    kStandardFolder + "Images/image2.png", kStandardFolder + "output.html"}},
+        SingleCase{"StandardWithoutImages", 1, false, {kStandardFolder, kStandardFolder + "output.html"}},
+        SingleCase{"AdvancedWithImages", 2, true,
+                   {kStandardFolder, kStandardFolder + "Images/", kStandardFolder + "Images/image1.png",
+                    kStandardFolder + "Images/image2.png", kStandardFolder + "Report.docx"}},
+        SingleCase{"AdvancedWithoutImages", 2, false, {kStandardFolder, kStandardFolder + "Report.docx"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveJobsTest, AdvancedPackageOpensInWriterWithTheRecoveredText) {
+    if (!testing_support::WriterIsAvailable()) GTEST_SKIP() << "LibreOffice Writer is not installed";
+    m_app.m_nFileMode = 1;
+    m_app.m_nRecoveryMode = 2;
+    DocxContent content;
+    content.paragraphs = {"Minutes of the meeting", "Budget approved."};
+    m_app.m_strSourceFile = WriteDamaged(L"Minutes.docx", content);
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    SaveInto(destination + L"/");
+
+    const CString package = destination + L"/MINUTES.DOCX" + kSingleStamp + L"/Minutes.docx";
+    const auto texts = testing_support::ConvertToTextWithWriter({package});
+    ASSERT_TRUE(texts[0].has_value()) << "Writer could not open the package";
+    for (const char* expected : {"Minutes of the meeting", "Budget approved.", "North", "42", "South", "17"})
+        EXPECT_NE(texts[0]->find(expected), std::string::npos) << expected << " missing from:\n" << *texts[0];
+}
+
+// ---- abort paths of the single job ----
+
+struct AbortCase {
+    const char* name;
+    int mode;
+    bool withoutDocument;      // the package holds no word/document.xml
+    bool templateFolderTaken;  // a file stands where the template is extracted: no package can be made
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+
+class SingleFileAbort : public SaveJobsTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(SingleFileAbort, ShowsRepairingProcessAbortedAndRestoresThePage) {
+    const AbortCase& c = GetParam();
+    m_app.m_nFileMode = 1;
+    m_app.m_nRecoveryMode = c.mode;
+    DocxContent content;
+    content.withoutDocument = c.withoutDocument;
+    m_app.m_strSourceFile = WriteDamaged(L"Broken.docx", content);
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    if (c.templateFolderTaken) {
+        CreateDirectoryW(WorkFolder());
+        testing_support::WriteFileBytes(WorkFolder() + L"Sample docx", "in the way");
+    }
+
+    SaveInto(destination);
+
+    EXPECT_EQ(StatusText(), CString(kAborted));
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{kAborted});
+    ExpectIdleAfterJob();
+    EXPECT_EQ(m_page->m_prgSave.GetPos(), 0);
+    // Nothing but the empty output folder (and the images) may stand there.
+    const CString output = destination + L"/BROKEN.DOCX" + kSingleStamp + L"/";
+    EXPECT_FALSE(FileExists(output + L"output.html"));
+    EXPECT_FALSE(FileExists(output + L"Broken.docx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SingleFileAbort,
+                         ::testing::Values(AbortCase{"StandardNoDocument", 1, true, false},
+                                           AbortCase{"AdvancedNoDocument", 2, true, false},
+                                           AbortCase{"AdvancedPackageNotWritten", 2, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveJobsTest, OutputFolderThatCannotBeMadeIsAnAbortNotASuccess) {
+    m_app.m_nFileMode = 1;
+    m_app.m_nRecoveryMode = 1;
+    m_app.m_strSourceFile = WriteDamaged(L"Report.docx");
+    // An existing file passes Save's existence test, but no folder can be made in it.
+    const CString destination = m_temp.Path() + L"plain.txt";
+    testing_support::WriteFileBytes(destination, "a file, not a folder");
+    OpenPage();
+    SaveInto(destination);
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{kAborted});
+    EXPECT_EQ(ReadFileBytes(destination), "a file, not a folder");
+}
+
+// ---- the list job ----
+
+TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthers) {
+    m_app.m_nRecoveryMode = 1;
+    DocxContent broken;
+    broken.withoutDocument = true;
+    DocxContent one, three;
+    one.paragraphs = {"First file"};
+    three.paragraphs = {"Third file"};
+    SetFileList({WriteDamaged(L"one.docx", one), WriteDamaged(L"two.docx", broken), WriteDamaged(L"three.docx", three)});
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+
+    SaveInto(destination);
+
+    EXPECT_NE(ReadFileBytes(destination + L"/ONE.DOCX" + kListStamp + L"/output.html").find("First file"), std::string::npos);
+    EXPECT_NE(ReadFileBytes(destination + L"/THREE.DOCX" + kListStamp + L"/output.html").find("Third file"), std::string::npos);
+    EXPECT_FALSE(FileExists(destination + L"/TWO.DOCX" + kListStamp + L"/output.html"));
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{kListDone}) << "no message for the file that failed";
+    EXPECT_EQ(StatusText(), CString(kCompletedStatus));
+    ExpectIdleAfterJob();
+}
+
+TEST_F(SaveJobsTest, SameNameInTheSameSecondGetsNumberedFoldersAndLosesNothing) {
+    m_app.m_nRecoveryMode = 2;
+    DocxContent first, second;
+    first.paragraphs = {"From the first folder"};
+    second.paragraphs = {"From the second folder"};
+    MakeFolder(L"a");
+    MakeFolder(L"b");
+    SetFileList({WriteDamaged(L"a/Same.docx", first), WriteDamaged(L"b/same.DOCX", second)});
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    m_page->m_chkSaveImages.SetCheck(BST_UNCHECKED);
+
+    SaveInto(destination);
+    // A second save within the same second gets the next numbers.
+    m_boxes.clear();
+    SaveInto(destination);
+
+    const std::string folder = "SAME.DOCX" + ToUtf8(kListStamp);
+    EXPECT_EQ(ListTree(destination),
+              (std::vector<std::string>{folder + " (2)/", folder + " (2)/same.DOCX", folder + " (3)/",
+                                        folder + " (3)/Same.docx", folder + " (4)/", folder + " (4)/same.DOCX",
+                                        folder + "/", folder + "/Same.docx"}));
+}
+
+// Presses Stop (the question answered Yes by the hook) when the second file's
+// package begins to unzip: the unzip's first progress report names the moment.
+class StopOnSecondFilePage : public CQuorvixSaveFilesDlg {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_PROGRESS_RANGE && !pressed) {
+            CString current;
+            m_txtCurrentFile.GetWindowText(current);
+            if (current.Find(L"f2.docx") >= 0) {
+                pressed = true;
+                OnBnClickedStop();
+            }
+        }
+        return CQuorvixSaveFilesDlg::WindowProc(message, wParam, lParam);
+    }
+    bool pressed = false;
+};
+
+TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveEndsTheListAfterIt) {
+    m_app.m_nRecoveryMode = 1;
+    std::vector<CString> files;
+    for (const wchar_t* name : {L"f1.docx", L"f2.docx", L"f3.docx", L"f4.docx", L"f5.docx"}) files.push_back(WriteDamaged(name));
+    SetFileList(files);
+    const CString destination = MakeFolder(L"Out");
+    auto* page = new StopOnSecondFilePage();
+    OpenPage(std::unique_ptr<CQuorvixSaveFilesDlg>(page));
+
+    SaveInto(destination);
+
+    const bool pressed = page->pressed;
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Do you want to stop the running process?", kListDone}));
+    const auto tree = ListTree(destination);
+    auto begun = [&](const char* name) {
+        for (const std::string& entry : tree)
+            if (entry.rfind(name, 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(begun("F1.DOCX"));
+    EXPECT_TRUE(begun("F2.DOCX"));
+    EXPECT_FALSE(begun("F3.DOCX"));
+    EXPECT_FALSE(begun("F4.DOCX"));
+    EXPECT_FALSE(begun("F5.DOCX"));
+    ExpectIdleAfterJob();
+}
+}  // namespace
