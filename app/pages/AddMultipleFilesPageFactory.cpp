@@ -1,4 +1,4 @@
+#include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 #include "app/pages/SuccessorPages.h"
 
-// Replace the body with: return new CQuorvixAddMultipleFilesDlg(parent);
-CWizardPage* CreateAddMultipleFilesPage(CWnd*) { return nullptr; }
+CWizardPage* CreateAddMultipleFilesPage(CWnd* parent) { return new CQuorvixAddMultipleFilesDlg(parent); }

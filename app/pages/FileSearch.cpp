@@ -15,17 +15,19 @@ void FindFilesByExtensionIn(const CString& folder, const CString& extension, Fil
         std::optional<FolderIdentity> identity = FolderIdentityOf(folder);
         if (identity && !search.walked.insert(*identity).second) return;
 
+        // A folder that already ends with the separator (the root) gets no second
+        // one, so that every path found is spelt the one way the list compares.
+        CString prefix = folder;
+        if (prefix.IsEmpty() || prefix.back() != kPathSeparator) prefix.push_back(kPathSeparator);
         CFileFind finder;
-        // A folder that already ends with the separator (the root) gives two in a
-        // row here, which names the same folder.
-        BOOL more = finder.FindFile(folder + kPathSeparatorString + L"*.*");
+        BOOL more = finder.FindFile(prefix + L"*.*");
         while (more && search.running.load() != 0) {
             more = finder.FindNextFile();
             CString path = finder.GetFilePath();
             if (finder.IsDots()) continue;
             bool folderLink = finder.IsSymbolicLink() && FolderIdentityOf(path).has_value();
             if (finder.IsDirectory() || folderLink) {
-                FindFilesByExtensionIn(folder + kPathSeparatorString + finder.GetFileName(), extension, search);
+                FindFilesByExtensionIn(prefix + finder.GetFileName(), extension, search);
                 continue;
             }
             CString name = path.Mid(path.ReverseFind(kPathSeparator) + 1);

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPainter>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "platform/ui/QtWindows.h"
@@ -86,6 +87,27 @@ namespace {
 QTreeWidget* AsReport(QWidget* w) { return qobject_cast<QTreeWidget*>(w); }
 QListWidget* AsIcons(QWidget* w) { return qobject_cast<QListWidget*>(w); }
 
+// A report row that keeps its texts at hand as well: a search over thousands of
+// rows then reads no item data through the model's variants.
+class ReportRow : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+    ReportRow() : QTreeWidgetItem(kType) {}
+    void setData(int column, int role, const QVariant& value) override {
+        QTreeWidgetItem::setData(column, role, value);
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0) {
+            if (column >= m_texts.size()) m_texts.resize(column + 1);
+            m_texts[column] = value.toString();
+        }
+    }
+    const QString* TextAt(int column) const {
+        return column >= 0 && column < m_texts.size() ? &m_texts[column] : nullptr;
+    }
+
+private:
+    QList<QString> m_texts;
+};
+
 int ItemCount(QWidget* w) {
     if (auto* tree = AsReport(w)) return tree->topLevelItemCount();
     if (auto* list = AsIcons(w)) return list->count();
@@ -117,9 +139,32 @@ void DeleteAll(QWidget* w) {
     if (auto* list = AsIcons(w)) list->clear();
 }
 
+// A report view lays out every row before it can scroll to one. A job that adds
+// thousands of items with an ensure-visible after each would pay that layout for
+// every item, so the scrolls of a burst are gathered and the last one is made once
+// the burst pauses; what the user sees is the same.
+constexpr int kScrollGatherMs = 40;
+
+void ScheduleScroll(QTreeWidget* tree, int index) {
+    static const QString timerName = QStringLiteral("ensureVisibleTimer");
+    auto* timer = tree->findChild<QTimer*>(timerName, Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(tree);
+        timer->setObjectName(timerName);
+        timer->setSingleShot(true);
+        timer->setInterval(kScrollGatherMs);
+        QObject::connect(timer, &QTimer::timeout, tree, [tree] {
+            int row = tree->property("ensureVisibleRow").toInt();
+            if (row >= 0 && row < tree->topLevelItemCount()) tree->scrollToItem(tree->topLevelItem(row));
+        });
+    }
+    tree->setProperty("ensureVisibleRow", index);
+    if (!timer->isActive()) timer->start();
+}
+
 bool EnsureVisibleAt(QWidget* w, int index) {
     if (index < 0 || index >= ItemCount(w)) return false;
-    if (auto* tree = AsReport(w)) tree->scrollToItem(tree->topLevelItem(index));
+    if (auto* tree = AsReport(w)) ScheduleScroll(tree, index);
     if (auto* list = AsIcons(w)) list->scrollToItem(list->item(index));
     return true;
 }
@@ -181,7 +226,7 @@ int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int ima
         int at = std::clamp(item, 0, ItemCount(w));
         if (auto* tree = AsReport(w)) {
             if (tree->columnCount() == 0) tree->setColumnCount(1);
-            auto* row = new QTreeWidgetItem();
+            auto* row = new ReportRow();
             row->setText(0, ToQString(caption));
             row->setData(0, Qt::UserRole, imageIndex);
             row->setIcon(0, IconOf(m_smallImages, imageIndex));
@@ -309,5 +354,44 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
             Repolish(w);
         }
         return old;
+    });
+}
+
+namespace {
+char16_t AsciiLower(char16_t ch) { return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + (u'a' - u'A')) : ch; }
+
+// Paths in one list mostly share their folders and differ in their names, so the
+// lengths and then the ends are compared first.
+bool EqualAsciiNoCase(const QString& a, const QString& b) {
+    if (a.size() != b.size()) return false;
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.utf16());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.utf16());
+    for (qsizetype i = a.size(); i-- > 0;)
+        if (pa[i] != pb[i] && AsciiLower(pa[i]) != AsciiLower(pb[i])) return false;
+    return true;
+}
+}  // namespace
+
+int CListCtrl::FindItemTextNoCase(int subItem, LPCWSTR text) const {
+    return OnUiThread([&]() -> int {
+        QWidget* w = m_widget.data();
+        const QString wanted = ToQString(text ? text : L"");
+        if (auto* tree = AsReport(w)) {
+            static const QString kNoText;
+            for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i) {
+                QTreeWidgetItem* row = tree->topLevelItem(i);
+                if (row->type() == ReportRow::kType) {
+                    const QString* text = static_cast<ReportRow*>(row)->TextAt(subItem);
+                    if (EqualAsciiNoCase(text ? *text : kNoText, wanted)) return i;
+                } else if (EqualAsciiNoCase(row->text(subItem), wanted)) {
+                    return i;
+                }
+            }
+        } else if (auto* list = AsIcons(w)) {
+            if (subItem != 0) return -1;
+            for (int i = 0, n = list->count(); i < n; ++i)
+                if (EqualAsciiNoCase(list->item(i)->text(), wanted)) return i;
+        }
+        return -1;
     });
 }

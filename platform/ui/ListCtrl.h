@@ -53,6 +53,10 @@ public:
     int InsertItem(UINT mask, int item, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM param);
     BOOL SetItemText(int item, int subItem, LPCWSTR text);
     CString GetItemText(int item, int subItem) const;
+    // The first item whose text in subItem equals text when the letters A-Z are
+    // taken as equal to a-z (no other case folding); -1 when none. One pass on the
+    // UI thread, so that a worker can test a list of thousands in one call.
+    int FindItemTextNoCase(int subItem, LPCWSTR text) const;
     int GetItemCount() const;
     BOOL DeleteItem(int item);
     BOOL DeleteAllItems();

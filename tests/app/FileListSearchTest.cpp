@@ -56,8 +56,16 @@ TEST(FileListSearch, FindsMatchingFilesDepthFirstInWalkOrder) {
     FindFilesByExtensionIn(Folder(root), L"Docx", search);
 
     const CString base = Folder(root) + L"/";
-    EXPECT_EQ(Found(found), (std::vector<std::wstring>{base + L".docx", base + L"a.DOCX", base + L"b.docx",
-                                                       base + L"m sub/inner.Docx", base + L"z.docx"}));
+    const std::vector<std::wstring> expected = {base + L".docx", base + L"a.DOCX", base + L"b.docx",
+                                                base + L"m sub/inner.Docx", base + L"z.docx"};
+    EXPECT_EQ(Found(found), expected);
+
+    // A folder given with its trailing separator (as the root is) yields the same paths,
+    // without a doubled separator.
+    CStringArray again;
+    FileSearch second{running, again};
+    FindFilesByExtensionIn(root.Path(), L"Docx", second);
+    EXPECT_EQ(Found(again), expected);
 }
 
 TEST(FileListSearch, FolderWithoutMatchesOrMissingFindsNothing) {

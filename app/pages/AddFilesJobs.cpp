@@ -1,0 +1,164 @@
+// The file-list page's two jobs and their helpers: "Add files" (a multiple-
+// selection file dialog) and "Search files" (a folder browser and a search of the
+// folder's tree). Both run on their own worker thread; every control operation is
+// carried to the UI thread while the job waits.
+#include <vector>
+
+#include "app/ParlowenApp.h"
+#include "app/pages/CQuorvixAddMultipleFilesDlg.h"
+#include "app/pages/FileSearch.h"
+#include "platform/core/FileSystem.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/FolderBrowser.h"
+
+namespace {
+
+constexpr DWORD kNameBufferSize = 26101;  // characters: the folder and the names, each 0-ended
+constexpr int kFolderPathBufferSize = 520;
+constexpr LPCWSTR kDocxExtension = L"Docx";
+constexpr LPCWSTR kFileFilter = L"Docx File(s) (*.Docx)|*.Docx||";
+constexpr LPCWSTR kFolderBrowserTitle = L"Select folder to search file(s)";
+constexpr LPCWSTR kInvalidFileNotice = L"Selected Docx file is not valid.";
+constexpr LPCWSTR kAlreadyListedNotice = L"already exist in the list.";
+constexpr LPCWSTR kDoNotShowAgain = L"Do not show again";
+
+bool PathExists(const CString& path) { return _waccess(path, 0) == 0; }
+
+// The duplicate notice: no owner, the path directly followed by the text, and a
+// "Do not show again" box; true when the user ticked it and pressed OK.
+bool ShowAlreadyListedNotice(const CString& path) {
+    BOOL checked = FALSE;
+    int answer = BCGPMessageBoxWithCheck(nullptr, path + kAlreadyListedNotice, kParlowenCaption,
+                                         MB_OK | MB_ICONINFORMATION, kDoNotShowAgain, &checked);
+    return answer == IDOK && checked;
+}
+
+// Appends path to the list, moves the bar to position and shows the path as the
+// current file. The list is scrolled to the item that was last before this one.
+void AppendToList(CQuorvixAddMultipleFilesDlg* page, const CString& path, int position) {
+    int before = page->m_lstFiles.GetItemCount();
+    page->m_lstFiles.InsertItem(LVIF_TEXT | LVIF_IMAGE, before, path, 0, 0, 0, 0);
+    page->m_prgFiles.SetPos(position);
+    page->m_txtCurrentFile.SetWindowText(path);
+    if (before > 0) page->m_lstFiles.EnsureVisible(before - 1, FALSE);
+}
+
+// The add job's current path: one string for every run of the job.
+CString& CurrentPath() {
+    static CString path;
+    return path;
+}
+
+}  // namespace
+
+int CQuorvixAddMultipleFilesDlg::IsNotInList(CString path) {
+    return m_lstFiles.FindItemTextNoCase(0, path) == -1 ? 1 : 0;
+}
+
+void CQuorvixAddMultipleFilesDlg::FindFilesByExtension(CString folder, CString extension) {
+    // Each call is a walk of its own: the folders of an earlier search may be
+    // walked again.
+    FileSearch search{m_nListJobRunning, m_arrFoundFiles};
+    FindFilesByExtensionIn(folder, extension, search);
+}
+
+UINT AddFilesThreadProc(LPVOID param) {
+    auto* page = static_cast<CQuorvixAddMultipleFilesDlg*>(param);
+    CoInitialize(nullptr);
+    {
+        CFileDialog dialog(TRUE, kDocxExtension, L"*.Docx", OFN_ALLOWMULTISELECT, kFileFilter, nullptr, 0, TRUE);
+        std::vector<wchar_t> names(kNameBufferSize, L'\0');
+        dialog.m_ofn.lpstrFile = names.data();
+        dialog.m_ofn.nMaxFile = kNameBufferSize;
+        bool muted = false;
+
+        if (dialog.DoModal() == IDOK) {
+            page->m_nListJobRunning.store(1);
+            page->ShowRunningState();
+
+            int count = 0;
+            for (POSITION pos = dialog.GetStartPosition(); pos;) {
+                dialog.GetNextPathName(pos);
+                ++count;
+            }
+            page->m_prgFiles.SetRange32(0, count);
+            page->m_prgFiles.SetPos(0);
+
+            CString& current = CurrentPath();
+            int k = 0;
+            for (POSITION pos = dialog.GetStartPosition(); pos;) {
+                ++k;
+                current = dialog.GetNextPathName(pos);
+                if (page->IsNotInList(current) == 1) {
+                    if (page->m_nListJobRunning.load() == 0) break;
+                    if (!PathExists(current)) {
+                        page->ShowNotice(kInvalidFileNotice);
+                    } else {
+                        AppendToList(page, current, k);
+                        current.Empty();
+                    }
+                } else if (!muted) {
+                    muted = ShowAlreadyListedNotice(current);
+                }
+            }
+        }
+        // The end steps run after Cancel as well.
+        page->m_nListJobRunning.store(0);
+        page->ShowIdleState();
+    }
+    CoUninitialize();
+    page->OnJobEnded();
+    return 1;
+}
+
+UINT SearchFilesThreadProc(LPVOID param) {
+    auto* page = static_cast<CQuorvixAddMultipleFilesDlg*>(param);
+    CoInitialize(nullptr);
+    IMalloc* allocator = nullptr;
+    if (SHGetMalloc(&allocator) == 0 && allocator) {
+        BROWSEINFOW browse;
+        browse.hwndOwner = page->GetSafeHwnd();
+        browse.lpszTitle = kFolderBrowserTitle;
+        browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+        LPITEMIDLIST item = SHBrowseForFolderW(&browse);
+        if (item) {
+            std::vector<wchar_t> buffer(kFolderPathBufferSize, L'\0');
+            if (SHGetPathFromIDListW(item, buffer.data())) {
+                CString folder(buffer.data());
+                folder.Trim();
+                if (PathIsDirectoryW(folder)) {
+                    page->m_nListJobRunning.store(1);
+                    page->ShowRunningState();
+                    page->m_arrFoundFiles.RemoveAll();
+                    page->m_prgFiles.SetPos(0);
+
+                    // The whole tree is searched before any file is added.
+                    page->FindFilesByExtension(folder, kDocxExtension);
+
+                    int hits = page->m_arrFoundFiles.GetSize();
+                    page->m_prgFiles.SetRange32(0, hits);
+                    bool muted = false;
+                    for (int i = 0; i < hits; ++i) {
+                        const CString hit = page->m_arrFoundFiles[i];
+                        if (page->IsNotInList(hit) == 1) {
+                            if (page->m_nListJobRunning.load() == 0) break;
+                            if (PathExists(hit))
+                                AppendToList(page, hit, i + 1);
+                            else
+                                page->ShowNotice(hit + kInvalidFileNotice);
+                        } else if (!muted) {
+                            muted = ShowAlreadyListedNotice(hit);
+                        }
+                    }
+                    page->m_nListJobRunning.store(0);
+                    page->ShowIdleState();
+                }
+            }
+            allocator->Free(item);
+        }
+        allocator->Release();
+    }
+    CoUninitialize();
+    page->OnJobEnded();
+    return 1;
+}

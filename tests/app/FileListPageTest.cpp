@@ -1,0 +1,511 @@
+// The file-list page and its two jobs, run offscreen with the file dialog, the
+// folder browser and the message boxes answered by script.
+#include <QEvent>
+#include <QObject>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "PageTestSupport.h"
+#include "app/pages/CParlowenDlg.h"
+#include "app/pages/CQuorvixAddMultipleFilesDlg.h"
+#include "app/pages/CQuorvixRecoveryModeDlg.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/FolderBrowser.h"
+#include "res/ui/UiResourceIds.h"
+
+namespace {
+
+using testing_support::WriteFileBytes;
+
+constexpr const wchar_t* kInvalidFile = L"Selected Docx file is not valid.";
+constexpr const wchar_t* kAlreadyListed = L"already exist in the list.";
+constexpr int kJobTimeoutMs = 20000;
+
+// Answers the add job's file dialog: each run takes the next choice (nothing: Cancel).
+class FileDialogScript {
+public:
+    FileDialogScript() {
+        file_dialog_test::SetHook([this](const OPENFILENAMEW& ofn) {
+            seen.push_back(ofn);
+            filters.clear();
+            for (const wchar_t* p = ofn.lpstrFilter; p && *p; p += std::wcslen(p) + 1) filters.emplace_back(p);
+            defaultExtension = ofn.lpstrDefExt ? ofn.lpstrDefExt : L"";
+            std::optional<std::vector<CString>> choice;
+            if (!choices.empty()) {
+                choice = choices.front();
+                choices.pop_front();
+            }
+            return choice;
+        });
+    }
+    ~FileDialogScript() { file_dialog_test::SetHook(nullptr); }
+    std::deque<std::optional<std::vector<CString>>> choices;
+    std::vector<OPENFILENAMEW> seen;  // the name buffer and texts are gone once the job ended
+    std::vector<CString> filters;     // of the last run
+    CString defaultExtension;
+};
+
+// Answers the search job's folder browser the same way.
+class FolderBrowserScript {
+public:
+    FolderBrowserScript() {
+        folder_browser_test::SetHook([this](const BROWSEINFOW& info) {
+            seen.push_back(info);
+            std::optional<CString> choice;
+            if (!choices.empty()) {
+                choice = choices.front();
+                choices.pop_front();
+            }
+            return choice;
+        });
+    }
+    ~FolderBrowserScript() {
+        folder_browser_test::SetHook(nullptr);
+        folder_browser_test::SetAllocatorUnavailable(false);
+    }
+    std::deque<std::optional<CString>> choices;
+    std::vector<BROWSEINFOW> seen;
+};
+
+class FileListPageTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        ASSERT_TRUE(m_first.Create(IDD_PARLOWEN_DIALOG));
+        Click(m_first, IDC_RADIO_MULTIPLE_FILES);
+        Click(m_first, IDC_BTN_NEXT);
+        ASSERT_NE(m_first.m_pRecoveryModeDlg, nullptr);
+        Click(*m_first.m_pRecoveryModeDlg, IDC_BTN_NEXT);
+        ASSERT_NE(m_first.m_pRecoveryModeDlg->m_pAddMultipleFilesDlg, nullptr);
+        ASSERT_NE(dynamic_cast<CQuorvixAddMultipleFilesDlg*>(m_first.m_pRecoveryModeDlg->m_pAddMultipleFilesDlg),
+                  nullptr);
+    }
+    void TearDown() override {
+        // A job that a failed test left waiting must end before the page goes.
+        m_files.choices.clear();
+        m_folders.choices.clear();
+        WaitForJob();
+        PageTest::TearDown();
+    }
+
+    CQuorvixAddMultipleFilesDlg& Page() {
+        return *static_cast<CQuorvixAddMultipleFilesDlg*>(m_first.m_pRecoveryModeDlg->m_pAddMultipleFilesDlg);
+    }
+    void WaitForJob() {
+        if (m_first.m_pRecoveryModeDlg && m_first.m_pRecoveryModeDlg->m_pAddMultipleFilesDlg) {
+            ASSERT_TRUE(PumpEventsUntil([&] { return !Page().IsJobActive(); }, kJobTimeoutMs));
+        }
+    }
+    // Presses a job's button and waits until the job has run its end steps.
+    void RunJob(int button) {
+        Click(Page(), button);
+        WaitForJob();
+    }
+    void AddFiles(std::optional<std::vector<CString>> choice) {
+        m_files.choices.push_back(std::move(choice));
+        RunJob(IDC_BTN_ADD_FILES);
+    }
+    void SearchFolder(std::optional<CString> folder) {
+        m_folders.choices.push_back(std::move(folder));
+        RunJob(IDC_BTN_SEARCH_FILES);
+    }
+    // Files made in the outside folder; their full paths.
+    std::vector<CString> MakeFiles(std::initializer_list<const wchar_t*> names) {
+        std::vector<CString> paths;
+        for (const wchar_t* name : names) {
+            paths.push_back(m_outside.Join(name));
+            EXPECT_TRUE(WriteFileBytes(paths.back(), "PK"));
+        }
+        return paths;
+    }
+    // The outside folder as the browser gives a folder: without a trailing separator.
+    CString Folder() const { return m_outside.Path().Left(m_outside.Path().GetLength() - 1); }
+    std::vector<CString> Listed() {
+        std::vector<CString> texts;
+        for (int i = 0; i < Page().m_lstFiles.GetItemCount(); ++i) texts.push_back(Page().m_lstFiles.GetItemText(i, 0));
+        return texts;
+    }
+    CString CountText() {
+        CString text;
+        Page().m_txtCountValue.GetWindowText(text);
+        return text;
+    }
+    int BarHigh() { return static_cast<int>(Page().m_prgFiles.SendMessage(PBM_GETRANGE, FALSE, 0)); }
+    int BarPos() { return Page().m_prgFiles.GetPos(); }
+    void ExpectIdle(bool countShown) {
+        EXPECT_EQ(Page().m_nListJobRunning.load(), 0);
+        EXPECT_TRUE(Shown(Page(), IDC_BTN_NEXT));
+        EXPECT_FALSE(Shown(Page(), IDC_BTN_STOP));
+        EXPECT_FALSE(Shown(Page(), IDC_PROGRESS));
+        EXPECT_FALSE(Shown(Page(), IDC_TXT_CURRENT_FILE));
+        EXPECT_FALSE(Shown(Page(), IDC_TXT_STATUS));
+        EXPECT_EQ(Shown(Page(), IDC_TXT_COUNT_CAPTION), countShown);
+        EXPECT_EQ(Shown(Page(), IDC_TXT_COUNT_VALUE), countShown);
+    }
+    void ExpectRunning() {
+        EXPECT_EQ(Page().m_nListJobRunning.load(), 1);
+        EXPECT_FALSE(Shown(Page(), IDC_BTN_NEXT));
+        EXPECT_TRUE(Shown(Page(), IDC_BTN_STOP));
+        EXPECT_TRUE(Shown(Page(), IDC_PROGRESS));
+        EXPECT_TRUE(Shown(Page(), IDC_TXT_CURRENT_FILE));
+        EXPECT_TRUE(Shown(Page(), IDC_TXT_STATUS));
+        EXPECT_FALSE(Shown(Page(), IDC_TXT_COUNT_CAPTION));
+        EXPECT_FALSE(Shown(Page(), IDC_TXT_COUNT_VALUE));
+    }
+    // The duplicate notices among the boxes shown, by path.
+    std::vector<CString> DuplicateNotices() {
+        std::vector<CString> paths;
+        for (const MessageBoxRequest& box : m_boxes.boxes) {
+            CString text = box.text;
+            int at = text.Find(kAlreadyListed);
+            if (at > 0 && at + CString(kAlreadyListed).GetLength() == text.GetLength()) paths.push_back(text.Left(at));
+        }
+        return paths;
+    }
+
+    CParlowenDlg m_first;
+    FileDialogScript m_files;
+    FolderBrowserScript m_folders;
+};
+
+TEST_F(FileListPageTest, NewPageIsEmptyIdleAndPublishesItsList) {
+    EXPECT_TRUE(PageVisible(Page()));
+    EXPECT_FALSE(PageVisible(*m_first.m_pRecoveryModeDlg));
+    EXPECT_EQ(Page().GetTemplateId(), 130u);
+    EXPECT_EQ(m_app.m_pFileList, &Page().m_lstFiles);
+    EXPECT_EQ(Page().m_lstFiles.GetItemCount(), 0);
+    EXPECT_EQ(Page().m_lstFiles.GetExtendedStyle() & 0x421u, 0x421u);
+    EXPECT_EQ(Page().m_lstFiles.GetImageList(LVSIL_SMALL), &Page().m_imgListIcons);
+    EXPECT_EQ(Page().m_imgListIcons.GetImageCount(), 1);
+    ExpectIdle(false);
+    for (int id : {IDC_BTN_ADD_FILES, IDC_BTN_SEARCH_FILES, IDC_BTN_REMOVE_FILES, IDC_BTN_REMOVE_ALL, IDC_BTN_LIST_HELP,
+                   IDC_BTN_HOME, IDC_BTN_BACK, IDCANCEL})
+        EXPECT_TRUE(Shown(Page(), id)) << id;
+    EXPECT_EQ(Page().m_btnAddFiles.GetTooltip(), CString(L"Add Docx file(s) in the list."));
+    EXPECT_EQ(Page().m_btnSearchFiles.GetTooltip(), CString(L"Search Docx file(s) in selected folder"));
+    EXPECT_EQ(Page().m_btnRemoveFiles.GetTooltip(), CString(L"Remove selected Docx file(s) from the list"));
+    EXPECT_EQ(Page().m_btnRemoveAll.GetTooltip(), CString(L"Remove all Docx file(s) from the list"));
+
+    Click(Page(), IDC_BTN_NEXT);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{kEmptyListNextNotice});
+    EXPECT_EQ(Page().m_pSaveFilesDlg, nullptr);
+    EXPECT_TRUE(PageVisible(Page()));
+}
+
+TEST_F(FileListPageTest, AddFilesAppendsTheChosenFilesInOrder) {
+    std::vector<CString> files = MakeFiles({L"x.docx", L"b.Docx", L"a.docx"});
+    AddFiles(files);
+    EXPECT_EQ(Listed(), files);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Page().m_lstFiles.GetItemImage(i), 0);
+    EXPECT_EQ(BarHigh(), 3);
+    EXPECT_EQ(BarPos(), 3);
+    EXPECT_EQ(CountText(), CString(L"3"));
+    ExpectIdle(true);
+    EXPECT_TRUE(m_boxes.boxes.empty());
+
+    ASSERT_EQ(m_files.seen.size(), 1u);
+    const OPENFILENAMEW& ofn = m_files.seen.front();
+    EXPECT_EQ(ofn.hwndOwner, nullptr);
+    EXPECT_EQ(ofn.nMaxFile, 26101u);
+    EXPECT_TRUE(ofn.Flags & OFN_ALLOWMULTISELECT);
+    EXPECT_EQ(m_files.defaultExtension, CString(L"Docx"));
+    EXPECT_EQ(m_files.filters, (std::vector<CString>{L"Docx File(s) (*.Docx)", L"*.Docx"}));
+
+    // A second run appends after the files listed already.
+    std::vector<CString> more = MakeFiles({L"c.docx"});
+    AddFiles(more);
+    files.push_back(more.front());
+    EXPECT_EQ(Listed(), files);
+    EXPECT_EQ(BarHigh(), 1);
+    EXPECT_EQ(CountText(), CString(L"4"));
+}
+
+TEST_F(FileListPageTest, DuplicateInAnotherCaseIsNoticedUntilMutedForTheRun) {
+    std::vector<CString> files = MakeFiles({L"one.docx", L"two.docx", L"three.docx"});
+    AddFiles(std::vector<CString>{files[0], files[1]});
+
+    // The same paths in other letter cases: the first notice is ticked "Do not show again".
+    CString oneUpper = m_outside.Join(L"ONE.docx");
+    CString twoMixed = m_outside.Join(L"Two.DOCX");
+    std::vector<MessageBoxRequest> shown;
+    SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        shown.push_back(request);
+        return MessageBoxAnswer{IDOK, true};
+    });
+    AddFiles(std::vector<CString>{oneUpper, twoMixed, files[2]});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, oneUpper + kAlreadyListed);
+    EXPECT_EQ(shown[0].caption, CString(L"Parlowen(Full) v2.0"));
+    EXPECT_EQ(shown[0].type, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(shown[0].owner, nullptr);
+    EXPECT_EQ(shown[0].checkBoxText, CString(L"Do not show again"));
+    EXPECT_EQ(Listed(), files);
+
+    // The next run starts unmuted; an unticked box mutes nothing.
+    shown.clear();
+    SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        shown.push_back(request);
+        return MessageBoxAnswer{IDOK, false};
+    });
+    AddFiles(std::vector<CString>{oneUpper, twoMixed});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, twoMixed + kAlreadyListed);
+    EXPECT_EQ(Listed(), files);
+    EXPECT_EQ(CountText(), CString(L"3"));
+}
+
+TEST_F(FileListPageTest, FileDeletedMeanwhileIsNoticedAndSkipped) {
+    std::vector<CString> files = MakeFiles({L"a.docx", L"gone.docx", L"b.docx"});
+    ASSERT_TRUE(DeleteFileW(files[1]));
+    AddFiles(files);
+    EXPECT_EQ(Listed(), (std::vector<CString>{files[0], files[2]}));
+    ASSERT_EQ(m_boxes.boxes.size(), 1u);
+    EXPECT_EQ(m_boxes.boxes[0].text, CString(kInvalidFile));
+    EXPECT_EQ(m_boxes.boxes[0].owner, Page().GetSafeHwnd());
+    EXPECT_EQ(BarHigh(), 3);
+    EXPECT_EQ(BarPos(), 3) << "a skipped name counts but does not move the bar";
+    EXPECT_EQ(CountText(), CString(L"2"));
+}
+
+TEST_F(FileListPageTest, CancelledDialogsLeaveListAndPageUnchanged) {
+    std::vector<CString> files = MakeFiles({L"a.docx"});
+    AddFiles(files);
+
+    AddFiles(std::nullopt);
+    SearchFolder(std::nullopt);
+    SearchFolder(m_outside.Join(L"a.docx"));  // no folder
+    folder_browser_test::SetAllocatorUnavailable(true);
+    Click(Page(), IDC_BTN_SEARCH_FILES);
+    WaitForJob();
+    EXPECT_EQ(m_folders.seen.size(), 2u) << "without the shell's allocator no browser is shown";
+
+    EXPECT_EQ(Listed(), files);
+    EXPECT_TRUE(m_boxes.boxes.empty());
+    ExpectIdle(true);
+    EXPECT_EQ(CountText(), CString(L"1"));
+}
+
+TEST_F(FileListPageTest, SearchListsTheMatchingFilesInWalkOrder) {
+    for (const wchar_t* name : {L"a.DOCX", L"b.docx", L"c.docx.bak", L"d.doc", L".docx", L"docx"})
+        ASSERT_TRUE(WriteFileBytes(m_outside.Join(name), "PK"));
+    ASSERT_TRUE(CreateDirectoryW(m_outside.Join(L"b sub")));
+    ASSERT_TRUE(WriteFileBytes(m_outside.Join(L"b sub/inner.docx"), "PK"));
+    CString folder = Folder();
+
+    SearchFolder(L"  " + folder + L" \t");  // white space around the path is trimmed
+    std::vector<CString> expected = {folder + L"/.docx", folder + L"/a.DOCX", folder + L"/b sub/inner.docx",
+                                     folder + L"/b.docx"};
+    EXPECT_EQ(Listed(), expected);
+    EXPECT_EQ(BarHigh(), 4);
+    EXPECT_EQ(CountText(), CString(L"4"));
+    ExpectIdle(true);
+    ASSERT_EQ(m_folders.seen.size(), 1u);
+    EXPECT_EQ(m_folders.seen[0].hwndOwner, Page().GetSafeHwnd());
+    EXPECT_EQ(CString(m_folders.seen[0].lpszTitle), CString(L"Select folder to search file(s)"));
+    EXPECT_EQ(m_folders.seen[0].ulFlags, 0x11u);
+    EXPECT_EQ(m_folders.seen[0].pidlRoot, nullptr);
+    EXPECT_EQ(m_folders.seen[0].pszDisplayName, nullptr);
+
+    // The same search again adds nothing and offers each hit as a duplicate.
+    SearchFolder(folder);
+    EXPECT_EQ(Listed(), expected);
+    EXPECT_EQ(DuplicateNotices(), expected);
+    EXPECT_EQ(m_boxes.boxes.size(), expected.size());
+}
+
+TEST_F(FileListPageTest, SearchOfAFolderWithoutMatchesChangesNothing) {
+    ASSERT_TRUE(WriteFileBytes(m_outside.Join(L"notes.txt"), "x"));
+    SearchFolder(m_outside.Path());
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(BarHigh(), 0);
+    ExpectIdle(false);
+}
+
+TEST_F(FileListPageTest, StopEndsTheInsertLoopAtTheNextNewFile) {
+    // Search hits in walk order: a.docx and b.docx listed already, then c.docx and d.docx.
+    for (const wchar_t* name : {L"a.docx", L"b.docx", L"c.docx", L"d.docx"})
+        ASSERT_TRUE(WriteFileBytes(m_outside.Join(name), "PK"));
+    AddFiles(std::vector<CString>{m_outside.Join(L"a.docx"), m_outside.Join(L"b.docx")});
+
+    // Stop is pressed while the first duplicate notice is up: the job is running then.
+    bool stopped = false;
+    m_boxes.onBox = [&](const MessageBoxRequest& request) {
+        if (stopped || request.text != m_outside.Join(L"a.docx") + kAlreadyListed) return;
+        stopped = true;
+        ExpectRunning();
+        m_boxes.answers.push_back(IDYES);
+        Click(Page(), IDC_BTN_STOP);
+        EXPECT_EQ(Page().m_nListJobRunning.load(), 0);
+        // Until the job has run its end steps the page still counts as busy.
+        Click(Page(), IDC_BTN_ADD_FILES);
+        Click(Page(), IDC_BTN_STOP);  // asks nothing once the stop was requested
+    };
+    SearchFolder(Folder());
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(Listed(), (std::vector<CString>{m_outside.Join(L"a.docx"), m_outside.Join(L"b.docx")}));
+    EXPECT_EQ(DuplicateNotices(), (std::vector<CString>{m_outside.Join(L"a.docx"), m_outside.Join(L"b.docx")}))
+        << "a listed file before the first new hit still gets its notice";
+    EXPECT_EQ(m_boxes.Texts(),
+              (std::vector<CString>{m_outside.Join(L"a.docx") + kAlreadyListed, kStopQuestionText, kPleaseWaitText,
+                                    m_outside.Join(L"b.docx") + kAlreadyListed}));
+    EXPECT_EQ(m_files.seen.size(), 1u) << "no second job started";
+    ExpectIdle(true);
+}
+
+TEST_F(FileListPageTest, StopAnsweredNoChangesNothing) {
+    std::vector<CString> files = MakeFiles({L"a.docx", L"b.docx"});
+    AddFiles(std::vector<CString>{files[0]});
+    m_boxes.onBox = [&](const MessageBoxRequest& request) {
+        if (request.text != files[0] + kAlreadyListed) return;
+        m_boxes.answers.push_back(IDNO);
+        Click(Page(), IDC_BTN_STOP);
+        EXPECT_EQ(Page().m_nListJobRunning.load(), 1);
+    };
+    AddFiles(files);
+    EXPECT_EQ(Listed(), files);
+    ExpectIdle(true);
+}
+
+TEST_F(FileListPageTest, StopDuringALongWalkAddsNothing) {
+    for (int folder = 0; folder < 200; ++folder) {
+        CString name;
+        name.Format(L"f%03d", folder);
+        ASSERT_TRUE(CreateDirectoryW(m_outside.Join(name)));
+        for (int file = 0; file < 10; ++file) {
+            CString path;
+            path.Format(L"%ls/%02d.docx", name.c_str(), file);
+            ASSERT_TRUE(WriteFileBytes(m_outside.Join(path), ""));
+        }
+    }
+    // Stop as soon as the job shows its Stop button, before or during the walk.
+    struct StopWhenShown : QObject {
+        std::function<void()> stop;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show && stop) std::exchange(stop, nullptr)();
+            return false;
+        }
+    } filter;
+    filter.stop = [&] {
+        m_boxes.answers.push_back(IDYES);
+        Page().OnBnClickedStop();
+    };
+    Control(Page(), IDC_BTN_STOP)->installEventFilter(&filter);
+    SearchFolder(m_outside.Path());
+    Control(Page(), IDC_BTN_STOP)->removeEventFilter(&filter);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{kStopQuestionText});
+    ExpectIdle(false);
+}
+
+TEST_F(FileListPageTest, EveryGuardedButtonAnswersBusyWhileAJobRuns) {
+    std::vector<CString> files = MakeFiles({L"a.docx", L"b.docx"});
+    AddFiles(std::vector<CString>{files[0]});
+    const int guarded[] = {IDC_BTN_HOME,         IDC_BTN_BACK,         IDCANCEL,          IDC_BTN_LIST_CAPTION_CLOSE,
+                           IDC_BTN_ADD_FILES,    IDC_BTN_SEARCH_FILES, IDC_BTN_REMOVE_FILES, IDC_BTN_REMOVE_ALL};
+    bool checked = false;
+    m_boxes.onBox = [&](const MessageBoxRequest& request) {
+        if (checked || request.text != files[0] + kAlreadyListed) return;
+        checked = true;
+        ExpectRunning();
+        for (int id : guarded) {
+            SCOPED_TRACE(id);
+            std::size_t before = m_boxes.boxes.size();
+            Click(Page(), id);
+            ASSERT_EQ(m_boxes.boxes.size(), before + 1);
+            EXPECT_EQ(m_boxes.boxes.back().text, CString(kPleaseWaitText));
+            EXPECT_EQ(m_boxes.boxes.back().owner, Page().GetSafeHwnd());
+        }
+        // Help still works: its menu opens (and is dismissed here).
+        std::size_t menusBefore = m_menus.shown.size();
+        Click(Page(), IDC_BTN_LIST_HELP);
+        EXPECT_EQ(m_menus.shown.size(), menusBefore + 1);
+    };
+    AddFiles(files);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(PageVisible(Page())) << "no guarded button acted";
+    EXPECT_EQ(Listed(), files);
+    ExpectIdle(true);
+}
+
+TEST_F(FileListPageTest, RemoveFilesDeletesExactlyTheSelectedItems) {
+    Click(Page(), IDC_BTN_REMOVE_FILES);
+    std::vector<CString> files = MakeFiles({L"0.docx", L"1.docx", L"2.docx", L"3.docx", L"4.docx"});
+    AddFiles(files);
+    Click(Page(), IDC_BTN_REMOVE_FILES);
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{kNothingToRemoveNotice, kNothingSelectedNotice}));
+
+    for (int item : {0, 2, 4}) Page().m_lstFiles.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    Click(Page(), IDC_BTN_REMOVE_FILES);
+    EXPECT_EQ(Listed(), (std::vector<CString>{files[1], files[3]}));
+    EXPECT_EQ(CountText(), CString(L"2"));
+    ExpectIdle(true);
+
+    for (int item : {0, 1}) Page().m_lstFiles.SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    Click(Page(), IDC_BTN_REMOVE_FILES);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(CountText(), CString());
+    ExpectIdle(false);
+    EXPECT_EQ(m_boxes.boxes.size(), 2u);
+}
+
+TEST_F(FileListPageTest, RemoveAllEmptiesTheListAndTheHitList) {
+    Click(Page(), IDC_BTN_REMOVE_ALL);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{kNothingToRemoveAllNotice});
+    ASSERT_TRUE(WriteFileBytes(m_outside.Join(L"a.docx"), "PK"));
+    SearchFolder(m_outside.Path());
+    ASSERT_EQ(Listed().size(), 1u);
+    ASSERT_EQ(Page().m_arrFoundFiles.GetSize(), 1);
+    Click(Page(), IDC_BTN_REMOVE_ALL);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(Page().m_arrFoundFiles.GetSize(), 0);
+    EXPECT_EQ(CountText(), CString());
+    ExpectIdle(false);
+    EXPECT_EQ(m_boxes.boxes.size(), 1u);
+}
+
+// The save page's stand-in, while this page itself stays real.
+struct StandInSavePage {
+    StandInSavePage() {
+        OverrideSuccessorPage(129, [](CWnd* parent) -> CWizardPage* { return new StandInLaterPage(parent, 129, 3, 0); });
+    }
+    ~StandInSavePage() { OverrideSuccessorPage(129, nullptr); }
+};
+
+TEST_F(FileListPageTest, NextOpensTheSavePageAndBackThenNextGivesAnEmptyList) {
+    StandInSavePage standIn;
+    std::vector<CString> files = MakeFiles({L"a.docx"});
+    AddFiles(files);
+    Click(Page(), IDC_BTN_NEXT);
+    CWizardPage* save = Page().m_pSaveFilesDlg;
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->GetTemplateId(), 129u);
+    EXPECT_EQ(save->GetParent(), &Page());
+    EXPECT_TRUE(PageVisible(*save));
+    EXPECT_FALSE(PageVisible(Page()));
+    EXPECT_EQ(m_app.m_pFileList, &Page().m_lstFiles);
+
+    // A second Next replaces the save page object.
+    save->ShowWindow(SW_HIDE);
+    Page().ShowWindow(SW_SHOW);
+    int destroyedBefore = StandInLaterPage::destroyed;
+    Click(Page(), IDC_BTN_NEXT);
+    ASSERT_NE(Page().m_pSaveFilesDlg, nullptr);
+    EXPECT_EQ(StandInLaterPage::destroyed, destroyedBefore + 1);
+    save = Page().m_pSaveFilesDlg;
+
+    // Back on the save page shows this page with the same list.
+    Click(*save, IDC_BTN_BACK);
+    EXPECT_TRUE(PageVisible(Page()));
+    EXPECT_EQ(Listed(), files);
+
+    // Back to the recovery-mode page and Next again: a new, empty file list.
+    Click(Page(), IDC_BTN_BACK);
+    ASSERT_TRUE(PageVisible(*m_first.m_pRecoveryModeDlg));
+    Click(*m_first.m_pRecoveryModeDlg, IDC_BTN_NEXT);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_EQ(m_app.m_pFileList, &Page().m_lstFiles);
+    ExpectIdle(false);
+}
+
+}  // namespace
