@@ -160,7 +160,6 @@ BOOL SimpleBrowser::CreateBrowserView(DWORD style, int left, int top, int right,
         frame->setFrameStyle(QFrame::NoFrame);
     }
     frame->setGeometry(left, top, right - left, bottom - top);
-    frame->View()->setUrl(QUrl(QStringLiteral("about:blank")));
     m_state->frame = frame;
 
     std::weak_ptr<State> weak = m_state;

@@ -1,0 +1,315 @@
+// The preview jobs end to end on packages built in code: what the page shows, in
+// order, from the start of the job to its end.
+#include <QImage>
+
+#include <optional>
+#include <tuple>
+
+#include "PreviewTestSupport.h"
+
+using testing_support::TempFolder;
+
+namespace {
+
+using Bar = std::tuple<int, int, int>;  // range low, range high, position
+
+const CString kRunning = L"Please wait while process is running....";
+const CString kAnalyzingFile = L"Analyzing corrupt file....";
+const CString kExtractingImages = L"Please wait while images are extracting..";
+const CString kImagesDone = L"Image extraction done..";
+const CString kScanning = L"Scanning....(1/6)";
+const CString kAnalyzing = L"Analyzing....(2/6)";
+const CString kCompleted = L"Repairing process completed successfully.";
+const CString kAborted = L"Repairing process aborted.";
+const CString kLogStarts = L"Recovery process starts...";
+const CString kLogImages = L"Recovering images from file...";
+
+const std::vector<CString> kEngineStatuses = {kScanning,
+                                              kAnalyzing,
+                                              L"Preparing....(3/6)",
+                                              L"Extracting....(4/6)",
+                                              L"Writing data ....(5/6)",
+                                              L"Verifying data ....(6/6)",
+                                              kCompleted};
+
+std::vector<CString> Concat(std::vector<CString> a, const std::vector<CString>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'/') + 1); }
+
+bool IsFrame(const QImage& image) {
+    for (int i = 0; i < 200; ++i)
+        for (QPoint p : {QPoint(i, 0), QPoint(i, 199), QPoint(0, i), QPoint(199, i)})
+            if (image.pixel(p) != 0xFF000000u) return false;
+    return true;
+}
+
+}  // namespace
+
+class PreviewJobsTest : public PreviewPageTest {
+protected:
+    std::vector<Bar> Bars() const {
+        return Channel<Bar>([](const PreviewPageState& s) { return Bar{s.barLow, s.barHigh, s.barPos}; });
+    }
+    std::vector<int> Running() const { return Channel<int>([](const PreviewPageState& s) { return s.running; }); }
+    std::vector<bool> StopShown() const { return Channel<bool>([](const PreviewPageState& s) { return s.stopShown; }); }
+    std::vector<bool> NextShown() const { return Channel<bool>([](const PreviewPageState& s) { return s.nextShown; }); }
+
+    // The ends every job shares: Stop hidden, Next shown, the flag down, no scanner
+    // left, nothing of the trial output left in the work folder.
+    void ExpectEnded(const CString& finalStatus) {
+        const PreviewPageState end = Snapshot();
+        EXPECT_EQ(end.status, finalStatus);
+        EXPECT_TRUE(end.statusShown);
+        EXPECT_FALSE(end.stopShown);
+        EXPECT_TRUE(end.nextShown);
+        EXPECT_EQ(end.running, 0);
+        EXPECT_EQ(m_page->m_pScanner, nullptr);
+        EXPECT_FALSE(WorkFolderExists());
+        EXPECT_EQ(Running(), (std::vector<int>{0, 1, 0}));
+        EXPECT_EQ(StopShown(), (std::vector<bool>{false, true, false}));
+        EXPECT_EQ(NextShown(), (std::vector<bool>{true, false, true}));
+    }
+
+    // Items Image1..ImageN with images 0..N-1: 200 x 200, framed, white shown as
+    // the list's background; each thumbnail shows its own picture.
+    void ExpectThumbnails(int count) {
+        std::vector<CString> captions;
+        for (int k = 1; k <= count; ++k) captions.push_back(CString(L"Image") + CString(std::to_wstring(k)));
+        EXPECT_EQ(ThumbnailCaptions(), captions);
+        ASSERT_EQ(m_page->m_imgThumbnails.GetImageCount(), count);
+        if (count > 0) {
+            EXPECT_EQ(m_page->m_lstImages.GetImageList(LVSIL_NORMAL), &m_page->m_imgThumbnails);
+        }
+        for (int k = 0; k < count; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(m_page->m_lstImages.GetItemImage(k), k);
+            const QImage image = m_page->m_imgThumbnails.GetImage(k);
+            ASSERT_EQ(image.size(), QSize(200, 200));
+            EXPECT_TRUE(IsFrame(image));
+            const CString file = FileNameOf(m_app.m_arrImageFiles.GetAt(k));
+            if (file == L"image1.png") {
+                EXPECT_EQ(image.pixel(100, 100), 0xFFCC2020u);
+            } else if (file == L"image2.jpeg") {
+                EXPECT_NEAR(qBlue(image.pixel(100, 100)), 0xC0, 8);
+                EXPECT_EQ(qAlpha(image.pixel(100, 100)), 255);
+            } else if (file == L"broken.png") {
+                // The stand-in: grey, not white, so it shows.
+                EXPECT_EQ(image.pixel(100, 40), 0xFFD4D4D4u);
+            } else {
+                ASSERT_EQ(file, L"image3.png");
+                EXPECT_EQ(qAlpha(image.pixel(20, 20)), 0) << "white is the list's background";
+                EXPECT_EQ(image.pixel(100, 100), 0xFF000000u) << "the dot stays";
+            }
+        }
+    }
+};
+
+TEST_F(PreviewJobsTest, StandardJobWithThreePictures) {
+    Open(1, BuildDamagedPackage(ThreePictures()));
+    WaitForJob();
+
+    EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
+    ExpectEnded(kCompleted);
+    // The unzip step's two runs, then the image loop's percentage bar.
+    ASSERT_GE(m_page->progressMessages.size(), 2u);
+    EXPECT_EQ(m_page->progressMessages.front(), (ProgressMessage{WM_PROGRESS_RANGE, 0, 1000}));
+    EXPECT_TRUE(ContainsInOrder(Bars(), {Bar{0, 100, 0}, Bar{0, 100, 1}, Bar{0, 100, 2}, Bar{0, 100, 100}}));
+    EXPECT_FALSE(Snapshot().barShown);
+    EXPECT_EQ(Snapshot().barPos, 0);
+    ExpectThumbnails(3);
+
+    // The recovered text and table stay in the view after the work folder went.
+    EXPECT_EQ(m_page->m_lstLog.IsWindowVisible(), FALSE);
+    ASSERT_NE(m_page->m_Browser.View(), nullptr);
+    const QString text = BrowserText();
+    for (const char* expected : {"Quarterly report", "North", "1200", "South", "950", "Gr\xC3\xBC\xC3\x9F" "e aus dem Keller"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << " in " << text.toStdString();
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+TEST_F(PreviewJobsTest, AdvancedJobWithThreePictures) {
+    Open(2, BuildDamagedPackage(ThreePictures()));
+    WaitForJob();
+
+    EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
+    ExpectEnded(kCompleted);
+    EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages, L"Image1 recovered...", L"Image2 recovered...",
+                                                L"Image3 recovered...", kCompleted}));
+    EXPECT_TRUE(ContainsInOrder(Bars(), {Bar{0, 3, 0}, Bar{0, 3, 1}, Bar{0, 3, 2}, Bar{0, 3, 3}}));
+    EXPECT_FALSE(Snapshot().barShown);
+    ExpectThumbnails(3);
+    EXPECT_EQ(m_page->m_Browser.View(), nullptr);
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
+TEST_F(PreviewJobsTest, APictureThatCannotBeReadGetsAStandIn) {
+    std::vector<PackagePicture> pictures = ThreePictures();
+    pictures[1] = {"broken.png", "\x89PNG not really"};
+    Open(2, BuildDamagedPackage(pictures));
+    WaitForJob();
+    ExpectEnded(kCompleted);
+    // Item k keeps image k: the unreadable picture's item shows the stand-in.
+    ExpectThumbnails(3);
+    EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages, L"Image1 recovered...", L"Image2 recovered...",
+                                                L"Image3 recovered...", kCompleted}));
+}
+
+TEST_F(PreviewJobsTest, StandardJobWithoutPictures) {
+    Open(1, BuildDamagedPackage({}));
+    WaitForJob();
+    EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
+    ExpectEnded(kCompleted);
+    // No range was set for the pictures: position 100 of the unzip step's 1000.
+    EXPECT_TRUE(ContainsInOrder(Bars(), {Bar{0, 1000, 1000}, Bar{0, 1000, 100}}));
+    ExpectThumbnails(0);
+    EXPECT_TRUE(BrowserText().contains(QStringLiteral("Quarterly report")));
+}
+
+TEST_F(PreviewJobsTest, AdvancedJobWithoutPictures) {
+    Open(2, BuildDamagedPackage({}));
+    std::optional<Bar> atScanning;
+    m_onState = [&](const PreviewPageState& state) {
+        if (state.status == kScanning && !atScanning) atScanning = Bar{state.barLow, state.barHigh, state.barPos};
+    };
+    WaitForJob();
+    // The bar stays full from the unzip step until the engine sets its own range.
+    EXPECT_EQ(atScanning, (Bar{0, 1000, 1000}));
+    EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages}, kEngineStatuses));
+    ExpectEnded(kCompleted);
+    EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages, kCompleted}));
+    ExpectThumbnails(0);
+}
+
+TEST_F(PreviewJobsTest, WithoutTheDocumentPartTheJobAborts) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        Open(mode, BuildDamagedPackage(ThreePictures(), false));
+        WaitForJob();
+        EXPECT_EQ(Statuses(), (std::vector<CString>{kRunning, kAnalyzingFile, kExtractingImages, kImagesDone, kScanning, kAborted}));
+        ExpectEnded(kAborted);
+        EXPECT_FALSE(Snapshot().barShown);
+        ExpectThumbnails(3);
+        if (mode == 2) {
+            EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages, L"Image1 recovered...",
+                                                        L"Image2 recovered...", L"Image3 recovered..."}));
+        }
+        ClosePage();
+    }
+}
+
+TEST_F(PreviewJobsTest, AMissingSourceFileIsReportedAndNothingStarts) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        OpenMissing(mode);
+        WaitForJob();
+        ASSERT_EQ(m_boxes.boxes.size(), 1u);
+        EXPECT_EQ(m_boxes.boxes[0].text, L"Selected file is not valid.Please select another file to recover.");
+        EXPECT_EQ(m_boxes.boxes[0].caption, L"Parlowen(Full) v2.0");
+        EXPECT_EQ(m_boxes.boxes[0].type, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(m_boxes.boxes[0].owner, m_page->GetSafeHwnd());
+        const PreviewPageState end = Snapshot();
+        EXPECT_FALSE(end.statusShown);
+        EXPECT_FALSE(end.stopShown);
+        EXPECT_TRUE(end.nextShown);
+        EXPECT_FALSE(end.barShown);
+        EXPECT_TRUE(Always(m_trace, [](const PreviewPageState& s) { return s.running == 0 && !s.stopShown; }));
+        EXPECT_EQ(end.logLines, 0);
+        EXPECT_EQ(end.thumbnails, 0);
+        EXPECT_FALSE(WorkFolderExists());
+        ClosePage();
+    }
+}
+
+TEST_F(PreviewJobsTest, StopDuringTheUnzipStepLeavesNothingToScan) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        bool stopped = false;
+        Open(mode, BuildDamagedPackage(ThreePictures()));
+        m_page->onProgressMessage = [&](const ProgressMessage&) {
+            if (!stopped) {
+                stopped = true;
+                PressStop();
+            }
+        };
+        WaitForJob();
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{L"Do you want to stop the running process?"}));
+        ExpectEnded(kAborted);
+        ExpectThumbnails(0);
+        if (mode == 2) {
+            EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages}));
+        }
+        ClosePage();
+    }
+}
+
+TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
+    // The Standard loop makes every thumbnail; the Advanced loop ends before the next.
+    const struct {
+        int mode;
+        int thumbnails;
+        std::vector<CString> log;
+    } cases[] = {
+        {1, 3, {}},
+        {2, 1, {kLogStarts, kLogImages, L"Image1 recovered...", kCompleted}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        bool stopped = false;
+        Open(c.mode, BuildDamagedPackage(ThreePictures()));
+        m_onState = [&](const PreviewPageState& state) {
+            if (!stopped && state.thumbnails == 1) {
+                stopped = true;
+                PressStop();
+            }
+        };
+        WaitForJob();
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
+        ExpectEnded(kCompleted);
+        ExpectThumbnails(c.thumbnails);
+        EXPECT_EQ(LogLines(), c.log);
+        if (c.mode == 2) {
+            EXPECT_TRUE(ContainsInOrder(Bars(), {Bar{0, 3, 0}, Bar{0, 3, 3}}));
+        }
+        m_onState = nullptr;
+        ClosePage();
+    }
+}
+
+TEST_F(PreviewJobsTest, LeavingIsRefusedUntilTheJobHasEndedEvenAfterStop) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        bool triedWhileRunning = false, stopped = false;
+        Open(mode, BuildDamagedPackage(ThreePictures()));
+        m_onState = [&](const PreviewPageState& state) {
+            if (!triedWhileRunning && state.status == kScanning) {
+                triedWhileRunning = true;
+                for (int id : {IDC_BTN_BACK, IDC_BTN_HOME, IDCANCEL}) Click(*m_page, id);
+            }
+            if (!stopped && state.status == kAnalyzing) {
+                stopped = true;
+                PressStop();
+                // The flag is down, but the job still runs its remaining steps.
+                Click(*m_page, IDC_BTN_BACK);
+            }
+        };
+        WaitForJob();
+        ASSERT_TRUE(stopped);
+        const CString wait = L"Please wait while process is running.";
+        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{wait, wait, wait, L"Do you want to stop the running process?", wait}));
+        EXPECT_TRUE(PageVisible(*m_page));
+        // The engine's loops ended, the job went on to its usual end.
+        EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
+        ExpectEnded(kCompleted);
+        m_onState = nullptr;
+        ClosePage();
+    }
+}
