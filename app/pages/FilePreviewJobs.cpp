@@ -94,6 +94,7 @@ private:
 };
 
 UINT PreviewJob::Run() {
+    if (m_page == nullptr || m_app == nullptr) return 0;
     // 1. The source must still exist.
     if (_waccess(m_app->m_strSourceFile, 0) != 0) {
         BCGPMessageBox(m_page->GetSafeHwnd(), kInvalidSourceText, kParlowenCaption, MB_OK | MB_ICONINFORMATION);
