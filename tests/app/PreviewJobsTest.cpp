@@ -2,10 +2,12 @@
 // order, from the start of the job to its end.
 #include <QImage>
 
+#include <filesystem>
 #include <optional>
 #include <tuple>
 
 #include "PreviewTestSupport.h"
+#include "platform/core/TextConversion.h"
 
 using testing_support::TempFolder;
 
@@ -198,6 +200,38 @@ TEST_F(PreviewJobsTest, WithoutTheDocumentPartTheJobAborts) {
         }
         ClosePage();
     }
+}
+
+TEST_F(PreviewJobsTest, WhenTheExtractionFolderCannotBeMade) {
+    // A work folder so deep that a folder named after the document no longer fits
+    // in a path: the unzip step finds no folder to extract into.
+    std::string deep = m_temp.NativePath();
+    while (deep.size() < 3880) deep += "/" + std::string(std::min<std::size_t>(200, 3880 - deep.size()), 'd');
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    ::setenv("TMPDIR", deep.c_str(), 1);
+    const CString workFolder = FromUtf8(deep + "/sRecDocxTmp/");
+    const std::wstring name = std::wstring(245, L'n') + L".docx";
+
+    Open(1, BuildDamagedPackage(ThreePictures()), name.c_str());
+    WaitForJob();
+    // Standard: the job says so instead of ending silently.
+    EXPECT_EQ(Statuses(), (std::vector<CString>{kRunning, kAnalyzingFile, kAborted}));
+    ExpectEnded(kAborted);
+    EXPECT_FALSE(Snapshot().barShown);
+    EXPECT_FALSE(PathFileExistsW(workFolder));
+    ClosePage();
+
+    Open(2, BuildDamagedPackage(ThreePictures()), name.c_str());
+    WaitForJob();
+    EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages,
+                                                L"No data to recover,please select standard mode to recover the data."}));
+    const PreviewPageState end = Snapshot();
+    EXPECT_FALSE(end.statusShown);
+    EXPECT_FALSE(end.stopShown);
+    EXPECT_TRUE(end.nextShown);
+    EXPECT_EQ(end.thumbnails, 0);
+    EXPECT_EQ(Running(), (std::vector<int>{0, 1, 0}));
+    EXPECT_FALSE(PathFileExistsW(workFolder));
 }
 
 TEST_F(PreviewJobsTest, AMissingSourceFileIsReportedAndNothingStarts) {
