@@ -1,4 +1,4 @@
+#include "app/pages/CQuorvixFilePreviewDlg.h"
 #include "app/pages/SuccessorPages.h"
 
-// Replace the body with: return new CQuorvixFilePreviewDlg(parent);
-CWizardPage* CreateFilePreviewPage(CWnd*) { return nullptr; }
+CWizardPage* CreateFilePreviewPage(CWnd* parent) { return new CQuorvixFilePreviewDlg(parent); }
