@@ -126,10 +126,18 @@ FileSizeCap::~FileSizeCap() {
     std::signal(SIGXFSZ, m_oldHandler);
 }
 
+std::size_t StopPointFor(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    if (hash % 4 != 0) return 0;
+    return 1 + (hash >> 8) % 24;
+}
+
 ProgressWatch::ProgressWatch() : m_handle(RegisterWindowHandle(this)) {}
 ProgressWatch::~ProgressWatch() { UnregisterWindowHandle(m_handle); }
 
 LRESULT ProgressWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (stopAt != 0 && ++messageCount == stopAt) AfxGetApp()->m_nRunning.store(0);
     if (message == WM_PROGRESS_RANGE) {
         Check(wParam == 0 && lParam >= 0, "progress range does not start at 0");
         ++rangeCount;

@@ -57,8 +57,14 @@ private:
 };
 constexpr rlim_t kOutputFileCap = 64u << 20;
 
+// The progress message at which the user presses Stop, for about one input in
+// four; 0 for the others. It comes from a hash of the bytes, so that a replay of
+// an input stops where the fuzzer's run did.
+std::size_t StopPointFor(const std::uint8_t* data, std::size_t size);
+
 // A window that takes the engine's progress messages and checks each against the
-// range announced last.
+// range announced last. When stopAt is set, the job flag is cleared as that
+// message arrives, as the Stop button does while the page handles progress.
 class ProgressWatch : public CMessageTarget {
 public:
     ProgressWatch();
@@ -71,6 +77,8 @@ public:
 
     // Whether every position must lie inside the range last announced.
     bool positionsWithinRange = true;
+    std::size_t stopAt = 0;
+    std::size_t messageCount = 0;
     int rangeCount = 0;
     LPARAM rangeEnd = -1;
     long long lastPosition = -1;

@@ -4,6 +4,9 @@
 // bytes, the rebuilt part is framed by the template's text, the package holds
 // every file of the rebuilt folder byte for byte, and nothing is written outside
 // the four folders of the job.
+//
+// About one input in four is stopped partway through, as by the Stop button;
+// the promises hold for a stopped job too.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -80,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         FileSizeCap cap(kOutputFileCap);
         ProgressWatch watch;
+        watch.stopAt = StopPointFor(data, size);
         auto scanner = std::make_unique<CDocxXmlScanner>();
         scanner->m_hProgressWnd = watch.Handle();
         Check(scanner->OpenDocumentXml(FromUtf8(document)) == 1, "the document could not be opened");
@@ -99,6 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(ReadBytes(templ + "/word/styles.xml") == DamagedParts()[0].bytes, "the damaged styles were not moved");
 
     {
+        // The read-back is no part of the job: it runs to its end whether or not
+        // the job was stopped.
+        EnsureRunningApp();
         FileSizeCap cap(kOutputFileCap);
         Zip zip;
         Check(zip.Unzip(FromUtf8(archive), FromUtf8(readback + "/")) == 1, "the new package could not be read back");

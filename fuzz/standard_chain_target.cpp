@@ -3,6 +3,9 @@
 // preview is a whole page whose every tag is one the writer writes (the document
 // puts no markup or script into it), the part is left as it was, and nothing but
 // the page is written beside it.
+//
+// About one input in four is stopped partway through, as by the Stop button;
+// the promises hold for a stopped job too.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         FileSizeCap cap(kOutputFileCap);
         ProgressWatch watch;
+        watch.stopAt = StopPointFor(data, size);
         auto scanner = std::make_unique<CDocxXmlScanner>();
         scanner->m_hProgressWnd = watch.Handle();
         Check(scanner->OpenDocumentXml(FromUtf8(document)) == 1, "the document could not be opened");

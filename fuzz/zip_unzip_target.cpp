@@ -1,6 +1,9 @@
 // Package bytes into the salvage. Whatever the bytes, the call returns 1, its
-// progress stays inside the range it announced and ends at 1000, and every file
-// it writes is a plain file or folder inside the output folder.
+// progress announces its range once and ends at 1000, the package is left as it
+// was, and every file it writes is a plain file or folder inside the output folder.
+//
+// About one input in four is stopped partway through, as by the Stop button;
+// the promises hold for a stopped job too.
 //
 // The output folder lies four levels below the scratch folder, so an entry that
 // climbs out of it ("../x", "a/../../x") lands where the walk sees it.
@@ -29,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         FileSizeCap cap(kOutputFileCap);
         ProgressWatch watch;
+        watch.stopAt = StopPointFor(data, size);
         Zip zip;
         zip.m_hProgressWnd = watch.Handle();
         // A header whose compressed size reaches past the end of the package moves
