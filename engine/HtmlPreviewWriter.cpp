@@ -1,5 +1,6 @@
 // The HTML preview: the run records written as one narrow HTML file.
 #include <cstdint>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -20,10 +21,11 @@ public:
     }
     // A record value or skeleton literal, narrowed as a whole: code points up to
     // 255 become the byte of the same value, any other "?" (as NarrowToAnsi does).
-    void Text(std::wstring_view text) { Narrow(text, false); }
+    void Text(const SharedText& text) { Narrow(text, false); }
+    void Literal(std::wstring_view text) { Narrow(text, false); }
     // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
     // that a document cannot put markup or script into the page.
-    void SharedText(std::wstring_view text) { Narrow(text, true); }
+    void DocumentText(const SharedText& text) { Narrow(text, true); }
     void Flush() {
         if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()))) {
             m_failed = true;
@@ -33,14 +35,20 @@ public:
     bool Failed() const { return m_failed; }
 
 private:
-    void Narrow(std::wstring_view text, bool escapeLessThan) {
-        for (wchar_t c : text) {
+    template <class Chars>
+    void Narrow(const Chars& text, bool escapeLessThan) {
+        auto put = [&](wchar_t c) {
             const auto code = static_cast<std::uint32_t>(c);
             if (escapeLessThan && c == L'<') {
                 m_buffer.append("&lt;");
             } else {
                 m_buffer.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
             }
+        };
+        if constexpr (std::is_same_v<Chars, SharedText>) {
+            text.ForEach(put);
+        } else {
+            for (wchar_t c : text) put(c);
         }
         if (m_buffer.size() >= kFlushSize) Flush();
     }
@@ -96,7 +104,7 @@ void CDocxXmlScanner::WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run) 
     const bool centred = run.m_strAlign == kCentre;
     if (centred) out.Bytes("<center>");
     if (run.m_bNumbered) out.Bytes("->\t");
-    out.SharedText(run.m_strText);
+    out.DocumentText(run.m_strText);
     if (centred) out.Bytes("</center>");
     if (run.m_bUnderline) out.Bytes("</u>");
     if (highlighted) out.Bytes("</span>");
@@ -133,7 +141,7 @@ std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, 
             out.Bytes("<td>");
             for (std::size_t r = cell; r < cellEnd; ++r) {
                 out.Bytes("<p>");
-                out.SharedText(runs[r].m_strText);
+                out.DocumentText(runs[r].m_strText);
                 out.Bytes("</p>");
             }
             out.Bytes("</td>");
@@ -154,7 +162,7 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
     bool complete = true;
     try {
         HtmlOutput out(file);
-        out.Text(kHtmlOpen);
+        out.Literal(kHtmlOpen);
         const RunRecordList& runs = m_Runs;  // read only: a shared list stays shared
         const std::size_t count = runs.size();
         try {
@@ -182,7 +190,7 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
         }
         if (out.Failed()) complete = false;
         SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 100, 0);
-        out.Text(kHtmlClose);
+        out.Literal(kHtmlClose);
         out.Flush();
         if (out.Failed()) complete = false;
     } catch (...) {

@@ -52,12 +52,7 @@ const SharedText& DefaultText() {
 // is the same, since most run properties repeat the previous ones.
 std::string_view CutValue(std::string_view value) { return value.substr(0, std::min(value.size(), kMaxPropertyValue)); }
 
-bool SameText(std::string_view bytes, const SharedText& held) {
-    const std::wstring_view old = held.View();
-    return old.size() == bytes.size() &&
-           std::equal(bytes.begin(), bytes.end(), old.begin(),
-                      [](char b, wchar_t c) { return static_cast<wchar_t>(static_cast<unsigned char>(b)) == c; });
-}
+bool SameText(std::string_view bytes, const SharedText& held) { return held.EqualsBytes(bytes); }
 
 // A document uses a handful of fonts, colours and languages; this many distinct
 // values are remembered before the memory starts afresh.

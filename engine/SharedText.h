@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -17,8 +19,18 @@
 class SharedText {
 public:
     SharedText() noexcept = default;
-    SharedText(std::wstring_view text) : m_bits(reinterpret_cast<std::uintptr_t>(Make(text.size()))) {
-        if (Rep* rep = Get()) text.copy(rep->Chars(), text.size());
+    SharedText(std::wstring_view text) {
+        bool wide = false;
+        for (wchar_t c : text) wide |= static_cast<std::uint32_t>(c) > 0xFF;
+        Rep* rep = Make(text.size(), wide);
+        m_bits = reinterpret_cast<std::uintptr_t>(rep);
+        if (!rep) return;
+        if (wide) {
+            text.copy(rep->WideChars(), text.size());
+        } else {
+            char* out = rep->ByteChars();
+            for (wchar_t c : text) *out++ = static_cast<char>(static_cast<unsigned char>(c));
+        }
     }
     SharedText(const wchar_t* text) : SharedText(std::wstring_view(text ? text : L"")) {}
     SharedText(const std::wstring& text) : SharedText(std::wstring_view(text)) {}
@@ -37,39 +49,81 @@ public:
     }
     ~SharedText() { Release(); }
 
-    // Bytes taken as text: each byte becomes the code point of the same value.
+    // Bytes taken as text: each byte becomes the code point of the same value. Such
+    // text is kept as the bytes themselves, a quarter of its wide size.
     static SharedText Widen(std::string_view bytes) {
         SharedText text;
-        Rep* rep = Make(bytes.size());
+        Rep* rep = Make(bytes.size(), false);
         text.m_bits = reinterpret_cast<std::uintptr_t>(rep);
-        if (rep) {
-            wchar_t* out = rep->Chars();
-            for (char b : bytes) *out++ = static_cast<wchar_t>(static_cast<unsigned char>(b));
-        }
+        if (rep) bytes.copy(rep->ByteChars(), bytes.size());
         return text;
     }
 
     // A text that lives as long as the program (the fixed marks and defaults of
     // the records): its copies share it without counting.
     static SharedText Constant(const wchar_t* text) {
-        SharedText constant(text);
-        if (constant.m_bits) constant.m_bits |= kConstantBit;
+        SharedText made(text);
+        SharedText constant;
+        if (Rep* rep = made.Get()) {
+            // Kept in static storage, not on the heap: nothing ever frees it.
+            const std::size_t bytes = sizeof(Rep) + rep->size * (rep->wide ? sizeof(wchar_t) : 1);
+            void* place = ConstantStorage(bytes);
+            if (!place) return made;  // out of room: an ordinary shared text does as well
+            std::memcpy(static_cast<unsigned char*>(place) + sizeof(Rep), rep + 1, bytes - sizeof(Rep));
+            Rep* kept = new (place) Rep{{1}, rep->wide, rep->size};
+            constant.m_bits = reinterpret_cast<std::uintptr_t>(kept) | kConstantBit;
+        }
         return constant;
     }
 
-    std::wstring_view View() const {
-        const Rep* rep = Get();
-        return rep ? std::wstring_view(rep->Chars(), rep->size) : std::wstring_view();
-    }
-    operator std::wstring_view() const { return View(); }
-    operator std::wstring() const { return std::wstring(View()); }
     bool empty() const { return !m_bits; }
-    std::size_t size() const { return View().size(); }
+    std::size_t size() const { return m_bits ? Get()->size : 0; }
+    // Every character in order, as code points.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        const Rep* rep = Get();
+        if (!rep) return;
+        if (rep->wide) {
+            for (wchar_t c : std::wstring_view(rep->WideChars(), rep->size)) visit(c);
+        } else {
+            for (char b : std::string_view(rep->ByteChars(), rep->size)) visit(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+        }
+    }
+    std::wstring Wide() const {
+        std::wstring out;
+        out.reserve(size());
+        ForEach([&](wchar_t c) { out.push_back(c); });
+        return out;
+    }
+    operator std::wstring() const { return Wide(); }
+    // True when the text is exactly these bytes taken as code points.
+    bool EqualsBytes(std::string_view bytes) const {
+        const Rep* rep = Get();
+        if (!rep) return bytes.empty();
+        if (rep->size != bytes.size()) return false;
+        if (!rep->wide) return std::string_view(rep->ByteChars(), rep->size) == bytes;
+        return false;  // a wide text holds a code point no byte gives
+    }
+    bool Equals(std::wstring_view text) const {
+        const Rep* rep = Get();
+        if (!rep) return text.empty();
+        if (rep->size != text.size()) return false;
+        if (rep->wide) return std::wstring_view(rep->WideChars(), rep->size) == text;
+        const char* bytes = rep->ByteChars();
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (static_cast<wchar_t>(static_cast<unsigned char>(bytes[i])) != text[i]) return false;
+        }
+        return true;
+    }
 
-    friend bool operator==(const SharedText& a, const SharedText& b) { return a.m_bits == b.m_bits || a.View() == b.View(); }
-    friend bool operator==(const SharedText& a, std::wstring_view b) { return a.View() == b; }
-    friend bool operator==(const SharedText& a, const std::wstring& b) { return a.View() == b; }
-    friend bool operator==(const SharedText& a, const wchar_t* b) { return a.View() == std::wstring_view(b ? b : L""); }
+    friend bool operator==(const SharedText& a, const SharedText& b) {
+        if (a.m_bits == b.m_bits) return true;
+        if (a.size() != b.size()) return false;
+        return a.Equals(b.Wide());
+    }
+    friend bool operator==(const SharedText& a, std::wstring_view b) { return a.Equals(b); }
+    friend bool operator==(const SharedText& a, const std::wstring& b) { return a.Equals(b); }
+    friend bool operator==(const SharedText& a, const wchar_t* b) { return a.Equals(b ? b : L""); }
 
 private:
     // A constant is marked in the low bit of the pointer (the block is aligned),
@@ -77,16 +131,31 @@ private:
     static constexpr std::uintptr_t kConstantBit = 1;
     struct Rep {
         std::atomic<int> refs;
+        bool wide;  // characters stored as wchar_t (some code point is above 255), else as bytes
         std::size_t size;
-        wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
-        const wchar_t* Chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+        wchar_t* WideChars() { return reinterpret_cast<wchar_t*>(this + 1); }
+        const wchar_t* WideChars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+        char* ByteChars() { return reinterpret_cast<char*>(this + 1); }
+        const char* ByteChars() const { return reinterpret_cast<const char*>(this + 1); }
     };
     static_assert(sizeof(Rep) % alignof(wchar_t) == 0);
 
-    static Rep* Make(std::size_t size) {
+    static Rep* Make(std::size_t size, bool wide) {
         if (size == 0) return nullptr;  // the empty text holds nothing
-        void* block = ::operator new(sizeof(Rep) + size * sizeof(wchar_t));
-        return new (block) Rep{{1}, size};
+        void* block = ::operator new(sizeof(Rep) + size * (wide ? sizeof(wchar_t) : 1));
+        return new (block) Rep{{1}, wide, size};
+    }
+    // Room for the few constants of the program (marker names, record marks).
+    static void* ConstantStorage(std::size_t bytes) {
+        static std::mutex lock;
+        alignas(Rep) static unsigned char pool[4096];
+        static std::size_t used = 0;
+        std::lock_guard<std::mutex> guard(lock);
+        bytes = (bytes + alignof(Rep) - 1) / alignof(Rep) * alignof(Rep);
+        if (used + bytes > sizeof(pool)) return nullptr;
+        void* place = pool + used;
+        used += bytes;
+        return place;
     }
     Rep* Get() const { return reinterpret_cast<Rep*>(m_bits & ~kConstantBit); }
     void Swap(SharedText& other) noexcept { std::swap(m_bits, other.m_bits); }
