@@ -78,16 +78,3 @@ QImage MakePlaceholderThumbnail() {
     DrawFrame(bitmap);
     return bitmap;
 }
-
-QImage ApplyMaskColour(const QImage& bitmap, QRgb maskColour) {
-    QImage masked = bitmap.convertToFormat(QImage::Format_ARGB32);
-    const QRgb maskRgb = maskColour & 0x00FFFFFF;
-    for (int y = 0; y < masked.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));
-        for (int x = 0; x < masked.width(); ++x) {
-            const QRgb rgb = line[x] & 0x00FFFFFF;
-            line[x] = rgb == maskRgb ? 0u : (rgb | 0xFF000000);
-        }
-    }
-    return masked;
-}

@@ -27,7 +27,3 @@ QImage MakeFramedThumbnailOfFile(const CString& path);
 // The stand-in for a picture that cannot be loaded, so that list item k keeps image
 // k: a framed grey square crossed from corner to corner.
 QImage MakePlaceholderThumbnail();
-
-// What an image list keeps of a bitmap added with a mask colour: every pixel of
-// exactly that colour becomes fully transparent, every other pixel opaque.
-QImage ApplyMaskColour(const QImage& bitmap, QRgb maskColour);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/Thumbnail.h"
 #include "TestSupport.h"
 
@@ -21,6 +22,14 @@ std::string Encode(const QImage& image, const char* format) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes.toStdString();
+}
+
+// What the preview's image list keeps of a thumbnail: white shows the list's background.
+QImage Masked(const QImage& thumbnail) {
+    CImageList list;
+    list.Create(kThumbnailSize, kThumbnailSize, ILC_COLOR32 | ILC_MASK, 1, 0);
+    list.Add(thumbnail, RGB(255, 255, 255));
+    return list.GetImage(0);
 }
 
 QImage Filled(int width, int height, QRgb colour) {
@@ -69,7 +78,7 @@ TEST(PreviewThumbnail, EveryPictureBecomesAFramed200Square) {
         EXPECT_EQ(thumbnail.size(), QSize(kThumbnailSize, kThumbnailSize));
         ExpectFrame(thumbnail);
 
-        const QImage masked = ApplyMaskColour(thumbnail, kThumbnailBackgroundColour);
+        const QImage masked = Masked(thumbnail);
         ExpectFrame(masked);
         for (QPoint p : {QPoint(1, 1), QPoint(100, 100), QPoint(198, 198), QPoint(1, 198)}) {
             const QRgb pixel = masked.pixel(p);
@@ -91,7 +100,7 @@ TEST(PreviewThumbnail, AWhitePictureKeepsItsOtherPixels) {
     QImage picture = Filled(200, 200, 0xFFFFFFFF);
     for (int y = 90; y < 110; ++y)
         for (int x = 90; x < 110; ++x) picture.setPixel(x, y, 0xFF000000);
-    const QImage masked = ApplyMaskColour(MakeFramedThumbnail(picture), kThumbnailBackgroundColour);
+    const QImage masked = Masked(MakeFramedThumbnail(picture));
     EXPECT_EQ(qAlpha(masked.pixel(50, 50)), 0);
     EXPECT_EQ(masked.pixel(100, 100), 0xFF000000u);
     ExpectFrame(masked);
@@ -124,5 +133,5 @@ TEST(PreviewThumbnail, UnloadablePicturesGiveNoThumbnailAndThePlaceholderStandsI
     EXPECT_EQ(placeholder.size(), QSize(kThumbnailSize, kThumbnailSize));
     ExpectFrame(placeholder);
     // Not white, so the mask leaves it visible.
-    EXPECT_EQ(qAlpha(ApplyMaskColour(placeholder, kThumbnailBackgroundColour).pixel(60, 20)), 255);
+    EXPECT_EQ(qAlpha(Masked(placeholder).pixel(60, 20)), 255);
 }
