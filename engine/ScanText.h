@@ -1,21 +1,8 @@
 #pragma once
-// Byte-level helpers that the scanner's probes and property searches share.
+// Reading property values out of the bytes of a run-properties block or paragraph.
 #include <string_view>
 
-#include "platform/core/CString.h"
-
 namespace scan_text {
-
-inline bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// True when window (at least name.size() + 1 bytes) starts with the element name
-// (such as "<w:p") followed by ">" or white space, whatever attributes follow: the
-// start tag of exactly that element and not of one whose name merely begins so
-// ("<w:pPr>").
-inline bool IsStartTag(const char* window, std::string_view name) {
-    return window && std::string_view(window, name.size()) == name &&
-           (window[name.size()] == '>' || IsXmlSpace(window[name.size()]));
-}
 
 // The value of a property whose literal begins at index p of text: the text
 // between the first double quote after the literal's first character and the

@@ -14,7 +14,8 @@ constexpr LONGLONG kBackMargin = 64 << 10;
 constexpr LONGLONG kFindPiece = kChunkSizeForFind;
 
 bool WindowMatches(const char* w, const TagSpec& spec) {
-    // Tags are a few bytes long and most places differ in their second or third byte.
+    // The first byte is the "<" that FindTags found. Tags are a few bytes long and
+    // most places differ in their second or third byte.
     for (std::size_t i = 1; i < spec.tag.size(); ++i) {
         if (w[i] != spec.tag[i]) return false;
     }

@@ -17,7 +17,7 @@ struct TagSpec {
         ElementStart,  // the element name, then ">" or white space (any attributes may follow)
         TextStart,     // the element name, then ">" or a blank
     };
-    std::string_view tag;  // the bytes, or the element name ("<w:p") for the start kinds
+    std::string_view tag;  // the bytes, or the element name ("<w:p") for the start kinds; always begins with "<"
     LONGLONG distance;     // where the window begins after the probe offset
     std::size_t window;    // the window's length: it must lie wholly inside the file
     Match match = Exact;
@@ -43,8 +43,8 @@ public:
     }
 
     // The bytes [offset, offset + count), or null when they do not all lie inside
-    // the file: a window that reaches past the end never matches. count must not
-    // exceed kMaxWindow.
+    // the file: a window that reaches past the end never matches. count is at
+    // most half the buffer.
     const char* Window(LONGLONG offset, std::size_t count) {
         if (offset >= m_base && offset + static_cast<LONGLONG>(count) <= m_base + m_filled) {
             return m_buffer.data() + (offset - m_base);
@@ -60,13 +60,6 @@ public:
         return nullptr;
     }
 
-    // True when the window [offset, offset + length of tag) holds exactly tag.
-    template <std::size_t N>
-    bool Matches(LONGLONG offset, const char (&tag)[N]) {
-        const char* w = Window(offset, N - 1);
-        return w && std::memcmp(w, tag, N - 1) == 0;
-    }
-
     // Copies the bytes [offset, offset + count) that lie in the file to out and
     // returns how many there were; out keeps its bytes past the end of the file.
     std::size_t ReadAt(LONGLONG offset, char* out, std::size_t count);
@@ -76,8 +69,6 @@ public:
     // by offset, and at one offset in the order of specs. Every tag begins with
     // "<", so only the places of that byte are looked at. hits is appended to.
     void FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, std::vector<TagHit>& hits);
-
-    static constexpr std::size_t kMaxWindow = 64;
 
 private:
     const char* Refill(LONGLONG offset, std::size_t count);
