@@ -21,7 +21,7 @@ constexpr LONGLONG kProgressStep = 100;
 
 // A paragraph of word processors' markup is rarely below 40 bytes and gives two markers.
 constexpr LONGLONG kBytesPerMarkerGuess = 20;
-constexpr LONGLONG kMaxReserve = 4 << 20;
+constexpr LONGLONG kMaxReserve = 1 << 20;
 // The scan gathers the hits of this many offsets at a time.
 constexpr LONGLONG kScanPiece = 1 << 20;
 }  // namespace

@@ -109,9 +109,6 @@ RunRecordList CDocxXmlScanner::ExtractRuns() {
     SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
     SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
     const std::size_t count = m_Markers.size();
-    // Room for one record per 50 bytes of the document (a run with formatting is
-    // longer), reserved so that the list does not move as it grows.
-    m_Runs.reserve(m_Runs.size() + static_cast<std::size_t>(std::min<LONGLONG>(m_Probe.Length() / 50, 4 << 20)));
     std::size_t k = 0;
     for (std::size_t c = 0; c + 1 < count && !IsStopRequested(); ++c) {
         const BlockMarker& marker = m_Markers[c];

@@ -1,6 +1,7 @@
 #pragma once
 // The records that carry the runs of word/document.xml from the run extraction to
 // the HTML preview writer.
+#include <deque>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -54,14 +55,18 @@ struct RunRecord {
 
 // The list of run records. The extraction hands out a copy of the whole list,
 // which the jobs drop at once; copies therefore share the records until one of
-// them is changed, and only then does that one take a list of its own.
+// them is changed, and only then does that one take a list of its own. The
+// records are kept in blocks, so that a long list neither moves as it grows nor
+// needs one large piece of fresh memory.
 class RunRecordList {
+    using Records = std::deque<RunRecord>;
+
 public:
-    using const_iterator = std::vector<RunRecord>::const_iterator;
+    using const_iterator = Records::const_iterator;
 
     RunRecordList() = default;
     RunRecordList(std::initializer_list<RunRecord> records)
-        : m_records(std::make_shared<std::vector<RunRecord>>(records)) {}
+        : m_records(std::make_shared<Records>(records)) {}
 
     std::size_t size() const { return m_records ? m_records->size() : 0; }
     bool empty() const { return size() == 0; }
@@ -72,21 +77,20 @@ public:
     const_iterator end() const { return m_records ? m_records->cend() : const_iterator(); }
 
     void push_back(const RunRecord& record) { Own().push_back(record); }
-    void reserve(std::size_t count) { Own().reserve(count); }
     void clear() { m_records.reset(); }
 
 private:
     // The records, made this list's own before a change.
-    std::vector<RunRecord>& Own() {
+    Records& Own() {
         if (!m_records) {
-            m_records = std::make_shared<std::vector<RunRecord>>();
+            m_records = std::make_shared<Records>();
         } else if (m_records.use_count() > 1) {
-            m_records = std::make_shared<std::vector<RunRecord>>(*m_records);
+            m_records = std::make_shared<Records>(*m_records);
         }
         return *m_records;
     }
 
-    std::shared_ptr<std::vector<RunRecord>> m_records;
+    std::shared_ptr<Records> m_records;
 };
 
 // The text, size and strings of a paragraph-end record.
