@@ -332,3 +332,17 @@ TEST(RunRecords, DefaultsAndCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunExtraction, OverlongPropertyValuesAreCut) {
+    // Only damaged markup has such a value, and every later record would carry it.
+    const std::string font(5000, 'F');
+    ScannerFixture f;
+    f.Extract(DocumentXml(ParagraphXml(RunXml("a", "<w:rFonts w:ascii=\"" + font + "\"/>") + RunXml("b"))));
+    ASSERT_EQ(f.scanner->m_Runs.size(), 3u);
+    EXPECT_EQ(f.scanner->m_Runs[0].m_strFont, std::wstring(1024, L'F'));
+    EXPECT_EQ(f.scanner->m_Runs[1].m_strFont, std::wstring(1024, L'F'));
+}
+
+}  // namespace
