@@ -1,0 +1,169 @@
+#include "WizardDriver.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <thread>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/QtWindows.h"
+#include "platform/ui/UiThread.h"
+
+namespace e2e {
+namespace {
+constexpr auto kPollInterval = 50ms;
+
+// Runs work on the UI thread without waiting: the work may open a modal box.
+void PostToUi(std::function<void()> work) { UiThreadBridge()->Post(std::move(work)); }
+
+QString VisibleBoxText() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return (box && box->isVisible()) ? box->text() : QString();
+}
+}  // namespace
+
+CDialog* VisiblePage() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<CDialogWindow*>(widget);
+        if (window && window->isVisible() && window->Dialog()) return window->Dialog();
+    }
+    return nullptr;
+}
+
+WizardDriver::WizardDriver(std::string screenshotFolder) : m_screenshotFolder(std::move(screenshotFolder)) {}
+
+QWidget* WizardDriver::ControlWidget(int controlId) {
+    CDialog* page = VisiblePage();
+    CWnd* control = page ? page->GetDlgItem(controlId) : nullptr;
+    return control ? control->GetWidget() : nullptr;
+}
+
+bool WizardDriver::WaitUntil(const std::string& what, const std::function<bool()>& condition,
+                             std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (OnUiThread([&] { return condition(); })) return true;
+        // A box that nobody expected would wait for ever: note its text and close it.
+        const QString box = OnUiThread([] { return VisibleBoxText(); });
+        if (!box.isEmpty()) {
+            Fail("unexpected message box while waiting for " + what + ": " + box.toStdString());
+            AnswerMessageBox("OK", std::string(), 1s);
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    Fail("timed out waiting for " + what);
+    return false;
+}
+
+bool WizardDriver::WaitForPage(unsigned templateId, std::chrono::milliseconds timeout) {
+    return WaitUntil("page " + std::to_string(templateId), [templateId] {
+        CDialog* page = VisiblePage();
+        return page && page->GetTemplateId() == templateId;
+    }, timeout);
+}
+
+void WizardDriver::Click(int controlId) {
+    PostToUi([controlId] {
+        if (QWidget* widget = ControlWidget(controlId)) QTest::mouseClick(widget, Qt::LeftButton);
+    });
+}
+
+void WizardDriver::Type(int controlId, const QString& text) {
+    OnUiThread([controlId, text] {
+        QWidget* widget = ControlWidget(controlId);
+        if (!widget) return;
+        widget->activateWindow();
+        widget->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
+        QTest::keyClicks(widget, text);
+    });
+}
+
+bool WizardDriver::IsVisible(int controlId) {
+    return OnUiThread([controlId] {
+        QWidget* widget = ControlWidget(controlId);
+        return widget && widget->isVisible();
+    });
+}
+
+QString WizardDriver::Text(int controlId) {
+    return OnUiThread([controlId] {
+        CDialog* page = VisiblePage();
+        CWnd* control = page ? page->GetDlgItem(controlId) : nullptr;
+        CString text;
+        if (control) control->GetWindowText(text);
+        return QString::fromStdWString(text);
+    });
+}
+
+QString WizardDriver::AnswerMessageBox(const QString& button, const std::string& screenshot,
+                                       std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        const QString text = OnUiThread([] { return VisibleBoxText(); });
+        if (!text.isEmpty()) {
+            if (!screenshot.empty()) {
+                std::this_thread::sleep_for(300ms);  // the box has been drawn
+                Screenshot(screenshot);
+            }
+            PostToUi([button] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                for (QAbstractButton* b : box->buttons()) {
+                    if (b->text() == button) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        return;
+                    }
+                }
+            });
+            // The box is gone before the driver goes on.
+            const auto closed = std::chrono::steady_clock::now() + 10s;
+            while (std::chrono::steady_clock::now() < closed && OnUiThread([] { return !VisibleBoxText().isEmpty(); }))
+                std::this_thread::sleep_for(kPollInterval);
+            return text;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    Fail("no message box came (wanted to press " + button.toStdString() + ")");
+    return QString();
+}
+
+bool WizardDriver::ChooseInFileDialog(const QString& path, std::chrono::milliseconds timeout) {
+    const bool open = WaitUntil("a file dialog", [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        return dialog && dialog->isVisible();
+    }, timeout);
+    if (!open) return false;
+    PostToUi([path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return;
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    return WaitUntil("the file dialog to close", [] {
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) == nullptr;
+    }, 30s);
+}
+
+void WizardDriver::Screenshot(const std::string& name) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++m_shots);
+    const QString file = QString::fromStdString(m_screenshotFolder + "/" + prefix + name + ".png");
+    const bool saved = OnUiThread([file] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        return screen && screen->grabWindow(0).save(file);
+    });
+    if (!saved) Fail("screenshot " + name + " could not be saved");
+}
+
+}  // namespace e2e

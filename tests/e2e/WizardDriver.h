@@ -1,0 +1,64 @@
+#pragma once
+// Drives the running wizard as a user does, from a thread of its own: it waits
+// for pages and boxes to appear, clicks buttons and types text with real mouse and
+// key events, and takes screenshots. Every look at a widget runs on the UI thread;
+// a click that may open a modal box is queued, so the driver never waits inside
+// the UI thread's modal loop.
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class CDialog;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+class WizardDriver {
+public:
+    explicit WizardDriver(std::string screenshotFolder);
+
+    // Waits until the page on that template is the one visible page (true) or the
+    // time is up (false, with a failure recorded).
+    bool WaitForPage(unsigned templateId, std::chrono::milliseconds timeout = 60s);
+    // Waits until condition (run on the UI thread) holds.
+    bool WaitUntil(const std::string& what, const std::function<bool()>& condition,
+                   std::chrono::milliseconds timeout = 60s);
+
+    // A left click on the control of the visible page.
+    void Click(int controlId);
+    // Replaces the text of an edit of the visible page by typing it.
+    void Type(int controlId, const QString& text);
+    bool IsVisible(int controlId);
+    QString Text(int controlId);
+
+    // Waits for a message box, returns its text and presses the button with that
+    // caption ("OK", "Yes", "No"). Empty when none came. With a screenshot name, the
+    // screen is saved while the box shows.
+    QString AnswerMessageBox(const QString& button, const std::string& screenshot = std::string(),
+                             std::chrono::milliseconds timeout = 120s);
+    // Waits for the folder browser or the file dialog, types path into its name
+    // field and presses Enter.
+    bool ChooseInFileDialog(const QString& path, std::chrono::milliseconds timeout = 30s);
+
+    // Saves a picture of the whole screen as <folder>/<name>.png.
+    void Screenshot(const std::string& name);
+
+    const std::vector<std::string>& Failures() const { return m_failures; }
+    void Fail(const std::string& what) { m_failures.push_back(what); }
+
+private:
+    // The visible page's widget for a control id, or null (UI thread only).
+    static QWidget* ControlWidget(int controlId);
+    std::string m_screenshotFolder;
+    std::vector<std::string> m_failures;
+    int m_shots = 0;
+};
+
+// The page that is visible now, or null (UI thread only).
+CDialog* VisiblePage();
+
+}  // namespace e2e
