@@ -48,10 +48,14 @@ pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
-  mkdir -p "$corpus" "$findings"
+  # The target's scratch folders go here, so that a run ended by a crash or a
+  # signal leaves nothing behind in the system's temp folder.
+  scratch="$build/tmp/$target"
+  rm -rf "$scratch"
+  mkdir -p "$corpus" "$findings" "$scratch"
   # Leaks are checked; a run over 10 s or 2 GiB is a finding; inputs up to 1.2 MB
   # reach past one 1 MiB scan window.
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  TMPDIR="$PWD/$scratch" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/${target}_fuzzer" "$corpus" "$(seeds_of "$target")" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1200000 -dict="$(dict_of "$target")" \
       "${parallel[@]}" -print_final_stats=1 \
