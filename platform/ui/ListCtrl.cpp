@@ -1,6 +1,8 @@
 #include "platform/ui/ListCtrl.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <cstdint>
 #include <QListWidget>
 #include <QPainter>
 #include <QTimer>
@@ -86,27 +88,6 @@ QImage CImageList::GetImage(int index) const {
 namespace {
 QTreeWidget* AsReport(QWidget* w) { return qobject_cast<QTreeWidget*>(w); }
 QListWidget* AsIcons(QWidget* w) { return qobject_cast<QListWidget*>(w); }
-
-// A report row that keeps its texts at hand as well: a search over thousands of
-// rows then reads no item data through the model's variants.
-class ReportRow : public QTreeWidgetItem {
-public:
-    static constexpr int kType = QTreeWidgetItem::UserType + 1;
-    ReportRow() : QTreeWidgetItem(kType) {}
-    void setData(int column, int role, const QVariant& value) override {
-        QTreeWidgetItem::setData(column, role, value);
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column >= 0) {
-            if (column >= m_texts.size()) m_texts.resize(column + 1);
-            m_texts[column] = value.toString();
-        }
-    }
-    const QString* TextAt(int column) const {
-        return column >= 0 && column < m_texts.size() ? &m_texts[column] : nullptr;
-    }
-
-private:
-    QList<QString> m_texts;
-};
 
 int ItemCount(QWidget* w) {
     if (auto* tree = AsReport(w)) return tree->topLevelItemCount();
@@ -226,7 +207,7 @@ int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int ima
         int at = std::clamp(item, 0, ItemCount(w));
         if (auto* tree = AsReport(w)) {
             if (tree->columnCount() == 0) tree->setColumnCount(1);
-            auto* row = new ReportRow();
+            auto* row = new QTreeWidgetItem();
             row->setText(0, ToQString(caption));
             row->setData(0, Qt::UserRole, imageIndex);
             row->setIcon(0, IconOf(m_smallImages, imageIndex));
@@ -360,16 +341,76 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
 namespace {
 char16_t AsciiLower(char16_t ch) { return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch + (u'a' - u'A')) : ch; }
 
-// Paths in one list mostly share their folders and differ in their names, so the
-// lengths and then the ends are compared first.
 bool EqualAsciiNoCase(const QString& a, const QString& b) {
     if (a.size() != b.size()) return false;
     const char16_t* pa = reinterpret_cast<const char16_t*>(a.utf16());
     const char16_t* pb = reinterpret_cast<const char16_t*>(b.utf16());
-    for (qsizetype i = a.size(); i-- > 0;)
+    for (qsizetype i = 0; i < a.size(); ++i)
         if (pa[i] != pb[i] && AsciiLower(pa[i]) != AsciiLower(pb[i])) return false;
     return true;
 }
+
+// FNV-1a over the text with A-Z taken as a-z: equal keys for texts that are equal
+// without regard to the case of those letters.
+std::uint64_t FoldedKey(const QString& text) {
+    std::uint64_t key = 14695981039346656037ull;
+    for (QChar ch : text) {
+        key ^= AsciiLower(ch.unicode());
+        key *= 1099511628211ull;
+    }
+    return key;
+}
+
+// The folded keys of one column of a report list, in row order, beside the rows:
+// a search over thousands of rows then reads no item data. The model's signals
+// keep it current: rows appended at the end extend it, any other change marks it
+// for a rebuild at the next search.
+class RowKeyIndex : public QObject {
+public:
+    RowKeyIndex(QTreeWidget* tree, int column) : QObject(tree), m_tree(tree), m_column(column) {
+        setObjectName(NameFor(column));
+        QAbstractItemModel* model = tree->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid()) return;
+            if (m_stale || first != static_cast<int>(m_keys.size())) {
+                m_stale = true;
+                return;
+            }
+            for (int i = first; i <= last; ++i) m_keys.push_back(FoldedKey(m_tree->topLevelItem(i)->text(m_column)));
+        });
+        auto markStale = [this] { m_stale = true; };
+        connect(model, &QAbstractItemModel::rowsRemoved, this, markStale);
+        connect(model, &QAbstractItemModel::rowsMoved, this, markStale);
+        connect(model, &QAbstractItemModel::dataChanged, this, markStale);
+        connect(model, &QAbstractItemModel::layoutChanged, this, markStale);
+        connect(model, &QAbstractItemModel::modelReset, this, markStale);
+    }
+    static QString NameFor(int column) { return QStringLiteral("rowKeyIndex%1").arg(column); }
+
+    int Find(const QString& wanted) {
+        if (m_stale || static_cast<int>(m_keys.size()) != m_tree->topLevelItemCount()) Rebuild();
+        const std::uint64_t key = FoldedKey(wanted);
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            if (m_keys[i] != key) continue;
+            int row = static_cast<int>(i);
+            if (EqualAsciiNoCase(m_tree->topLevelItem(row)->text(m_column), wanted)) return row;
+        }
+        return -1;
+    }
+
+private:
+    void Rebuild() {
+        m_keys.clear();
+        for (int i = 0, n = m_tree->topLevelItemCount(); i < n; ++i)
+            m_keys.push_back(FoldedKey(m_tree->topLevelItem(i)->text(m_column)));
+        m_stale = false;
+    }
+
+    QTreeWidget* m_tree;
+    int m_column;
+    std::vector<std::uint64_t> m_keys;
+    bool m_stale = false;
+};
 }  // namespace
 
 int CListCtrl::FindItemTextNoCase(int subItem, LPCWSTR text) const {
@@ -377,17 +418,12 @@ int CListCtrl::FindItemTextNoCase(int subItem, LPCWSTR text) const {
         QWidget* w = m_widget.data();
         const QString wanted = ToQString(text ? text : L"");
         if (auto* tree = AsReport(w)) {
-            static const QString kNoText;
-            for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i) {
-                QTreeWidgetItem* row = tree->topLevelItem(i);
-                if (row->type() == ReportRow::kType) {
-                    const QString* text = static_cast<ReportRow*>(row)->TextAt(subItem);
-                    if (EqualAsciiNoCase(text ? *text : kNoText, wanted)) return i;
-                } else if (EqualAsciiNoCase(row->text(subItem), wanted)) {
-                    return i;
-                }
-            }
-        } else if (auto* list = AsIcons(w)) {
+            if (subItem < 0 || subItem >= std::max(1, tree->columnCount())) return -1;
+            auto* index = tree->findChild<RowKeyIndex*>(RowKeyIndex::NameFor(subItem), Qt::FindDirectChildrenOnly);
+            if (!index) index = new RowKeyIndex(tree, subItem);
+            return index->Find(wanted);
+        }
+        if (auto* list = AsIcons(w)) {
             if (subItem != 0) return -1;
             for (int i = 0, n = list->count(); i < n; ++i)
                 if (EqualAsciiNoCase(list->item(i)->text(), wanted)) return i;

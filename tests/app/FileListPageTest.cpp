@@ -10,6 +10,7 @@
 #include "app/pages/CParlowenDlg.h"
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 #include "app/pages/CQuorvixRecoveryModeDlg.h"
+#include "platform/core/TextConversion.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FolderBrowser.h"
 #include "res/ui/UiResourceIds.h"
@@ -191,6 +192,32 @@ TEST_F(FileListPageTest, NewPageIsEmptyIdleAndPublishesItsList) {
     EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{kEmptyListNextNotice});
     EXPECT_EQ(Page().m_pSaveFilesDlg, nullptr);
     EXPECT_TRUE(PageVisible(Page()));
+}
+
+TEST_F(FileListPageTest, DuplicateTestFollowsEveryChangeOfTheList) {
+    CBCGPListCtrl& list = Page().m_lstFiles;
+    for (const wchar_t* path : {L"/d/Report.docx", L"/d/\u00C9t\u00E9.docx", L"/d/other.docx"})
+        list.InsertItem(LVIF_TEXT | LVIF_IMAGE, list.GetItemCount(), path, 0, 0, 0, 0);
+    struct Case {
+        const wchar_t* path;
+        int notInList;
+    };
+    auto check = [&](std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << CString(c.path).size() << " units: " << ToUtf8(c.path));
+            EXPECT_EQ(Page().IsNotInList(c.path), c.notInList);
+        }
+    };
+    check({{L"/d/Report.docx", 0}, {L"/D/REPORT.DOCX", 0}, {L"/d/report.docx ", 1}, {L"/d/\u00C9T\u00C9.docx", 1},
+           {L"/d/\u00C9t\u00E9.DOCX", 0}, {L"", 1}});
+    list.DeleteItem(0);
+    list.SetItemText(1, 0, L"/d/renamed.docx");
+    check({{L"/d/report.docx", 1}, {L"/d/other.docx", 1}, {L"/d/RENAMED.docx", 0}, {L"/d/\u00C9t\u00E9.docx", 0}});
+    list.InsertItem(LVIF_TEXT, 0, L"/d/first.docx", 0, 0, 0, 0);
+    list.InsertItem(LVIF_TEXT, list.GetItemCount(), L"/d/last.docx", 0, 0, 0, 0);
+    check({{L"/d/FIRST.docx", 0}, {L"/d/Last.docx", 0}, {L"/d/renamed.docx", 0}});
+    list.DeleteAllItems();
+    check({{L"/d/first.docx", 1}, {L"/d/last.docx", 1}});
 }
 
 TEST_F(FileListPageTest, AddFilesAppendsTheChosenFilesInOrder) {
