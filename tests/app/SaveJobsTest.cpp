@@ -113,6 +113,33 @@ TEST_F(SaveJobsTest, AdvancedPackageOpensInWriterWithTheRecoveredText) {
         EXPECT_NE(texts[0]->find(expected), std::string::npos) << expected << " missing from:\n" << *texts[0];
 }
 
+// After the job has cleared m_nRunning it still shows its last box; until its
+// thread has returned, Back, Home and Close must not clean the work folder or
+// destroy the page under it.
+TEST_F(SaveJobsTest, PageStaysBusyUntilTheJobThreadHasEnded) {
+    m_app.m_nFileMode = 1;
+    m_app.m_nRecoveryMode = 1;
+    m_app.m_strSourceFile = WriteDamaged(L"Report.docx");
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    std::vector<CString> answersDuringLastBox;
+    SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        m_boxes.push_back({request.owner, request.text, request.type});
+        if (request.text == kSingleDone) {
+            EXPECT_EQ(m_app.m_nRunning.load(), 0);
+            for (int id : {1010, 1031, 2}) m_page->GetDlgItem(id)->SendMessage(BM_CLICK);
+        } else {
+            answersDuringLastBox.push_back(request.text);
+        }
+        return MessageBoxAnswer{IDOK, false};
+    });
+
+    SaveInto(destination);
+
+    EXPECT_EQ(answersDuringLastBox, std::vector<CString>(3, L"Please wait while process is running."));
+    EXPECT_TRUE(m_page->IsWindowVisible());
+}
+
 // ---- abort paths of the single job ----
 
 struct AbortCase {
