@@ -87,5 +87,6 @@ CParlowenApp* GetParlowenApp();
 inline constexpr const wchar_t* kSingleInstanceMutexName = L"Global\\{PARLOWENV2.0_EXE_RUNNING}";
 extern struct HANDLE__* g_singleInstanceMutex;
 extern DWORD g_singleInstanceMutexError;
-void InitSingleInstanceMutex();
+// The name is the program's own; tests give one of their own.
+void InitSingleInstanceMutex(LPCWSTR name = kSingleInstanceMutexName);
 void CloseSingleInstanceMutex();

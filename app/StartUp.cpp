@@ -13,10 +13,11 @@
 HANDLE g_singleInstanceMutex = nullptr;
 DWORD g_singleInstanceMutexError = ERROR_SUCCESS;
 
-void InitSingleInstanceMutex() {
-    g_singleInstanceMutex = CreateMutexW(nullptr, FALSE, kSingleInstanceMutexName);
+void InitSingleInstanceMutex(LPCWSTR name) {
+    g_singleInstanceMutex = CreateMutexW(nullptr, FALSE, name);
     g_singleInstanceMutexError = GetLastError();
-    std::atexit(CloseSingleInstanceMutex);
+    static const bool closeAtExit = std::atexit(CloseSingleInstanceMutex) == 0;
+    (void)closeAtExit;
 }
 
 void CloseSingleInstanceMutex() {

@@ -6,6 +6,8 @@
 #include "platform/core/TextConversion.h"
 #include "platform/ui/Shell.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,42 +21,64 @@ CString UniqueMutexName() {
     return name;
 }
 
-TEST(StartUpMutex, ASecondHolderIsToldTheMutexExistsUntilTheFirstEnds) {
-    CString name = UniqueMutexName();
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The first copy: takes the mutex, reports, and holds it until told.
-        HANDLE mine = CreateMutexW(nullptr, FALSE, name);
-        char ok = mine && GetLastError() == ERROR_SUCCESS ? 'y' : 'n';
-        (void)!::write(ready[1], &ok, 1);
+// The first copy, in a child process: holds the lock of the mutex named name (as
+// CreateMutexW takes it) until told to end. After fork only system calls run, so
+// that no lock held by another thread of the parent can block the child.
+struct FirstCopy {
+    explicit FirstCopy(const CString& name) : m_lockFile(ToUtf8(MutexLockFilePath(name))) {
+        if (::pipe(m_ready) != 0 || ::pipe(m_release) != 0) return;
+        m_pid = ::fork();
+        if (m_pid != 0) return;
+        const char* path = m_lockFile.c_str();
+        int fd = ::open(path, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        char ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)!::write(m_ready[1], &ok, 1);
         char go;
-        (void)!::read(release[0], &go, 1);
+        (void)!::read(m_release[0], &go, 1);
         ::_exit(0);
     }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    EXPECT_EQ(ok, 'y');
+    // True once the child holds the lock.
+    bool Started() {
+        char ok = 0;
+        return m_pid > 0 && ::read(m_ready[0], &ok, 1) == 1 && ok == 'y';
+    }
+    // Ends the child; true when it ended normally.
+    bool End() {
+        if (m_pid <= 0) return false;
+        char go = 'g';
+        (void)!::write(m_release[1], &go, 1);
+        int status = -1;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    ~FirstCopy() {
+        End();
+        for (int fd : {m_ready[0], m_ready[1], m_release[0], m_release[1]})
+            if (fd >= 0) ::close(fd);
+        ::unlink(m_lockFile.c_str());
+    }
+    std::string m_lockFile;
+    int m_ready[2] = {-1, -1};
+    int m_release[2] = {-1, -1};
+    pid_t m_pid = -1;
+};
+
+TEST(StartUpMutex, ASecondHolderIsToldTheMutexExistsUntilTheFirstEnds) {
+    CString name = UniqueMutexName();
+    FirstCopy first(name);
+    ASSERT_TRUE(first.Started());
 
     HANDLE second = CreateMutexW(nullptr, FALSE, name);
     EXPECT_NE(second, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     CloseHandle(second);
 
-    char go = 'g';
-    ASSERT_EQ(::write(release[1], &go, 1), 1);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-
+    EXPECT_TRUE(first.End());
     HANDLE third = CreateMutexW(nullptr, FALSE, name);
     EXPECT_NE(third, nullptr);
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS) << "after the first copy ended a new start is accepted";
     CloseHandle(third);
-    ::unlink(ToUtf8(MutexLockFilePath(name)).c_str());
-    for (int fd : {ready[0], ready[1], release[0], release[1]}) ::close(fd);
 }
 
 TEST(StartUpMutex, LockFileNameStaysInTmp) {
@@ -72,9 +96,19 @@ protected:
     }
 };
 
-TEST_F(StartUpTest, ASecondCopyIsRefusedWithoutAPage) {
-    g_singleInstanceMutexError = ERROR_ALREADY_EXISTS;
+TEST_F(StartUpTest, ASecondCopyIsRefusedWithoutAPageWhileTheFirstRuns) {
+    // The first copy: another process that took the guard and keeps running.
+    CString name = UniqueMutexName();
+    FirstCopy first(name);
+    ASSERT_TRUE(first.Started());
+
+    InitSingleInstanceMutex(name);
+    EXPECT_EQ(g_singleInstanceMutexError, ERROR_ALREADY_EXISTS);
     EXPECT_EQ(m_app.InitInstance(), FALSE);
+    EXPECT_TRUE(first.End()) << "the running copy was not disturbed";
+    CloseSingleInstanceMutex();
+    EXPECT_EQ(g_singleInstanceMutex, nullptr);
+
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
     EXPECT_EQ(m_boxes.boxes[0].text, CString(L"Another instance of application is already running"));
     EXPECT_EQ(m_boxes.boxes[0].caption, CString(L"Parlowen(Full) v2.0"));
