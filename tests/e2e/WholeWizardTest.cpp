@@ -20,16 +20,15 @@
 #include "app/ParlowenApp.h"
 #include "app/pages/CQuorvixSaveFilesDlg.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/Handles.h"
 #include "platform/core/TextConversion.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/ListCtrl.h"
 #include "platform/ui/UiThread.h"
 #include "platform/ui/WinMain.h"
 
-// The program's own objects, as its main file makes them.
-namespace {
-const bool g_singleInstanceChecked = (InitSingleInstanceMutex(), true);
-}
+// The program's own application object, as its main file makes it. The
+// single-instance guard is taken later, once no other copy runs (see below).
 CParlowenApp theApp;
 
 namespace {
@@ -221,19 +220,40 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
 }
 }  // namespace
 
+// Another copy of the program on this machine (a person's, or another build's
+// test) would make this one refuse to start: wait until it has ended.
+bool WaitUntilNoOtherCopyRuns(std::chrono::seconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        HANDLE probe = CreateMutexW(nullptr, FALSE, kSingleInstanceMutexName);
+        const DWORD error = GetLastError();
+        if (probe) CloseHandle(probe);
+        if (error != ERROR_ALREADY_EXISTS) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1s);
+    }
+}
+
 TEST(WholeWizard, OneFileStandardOneFileAdvancedAndAListOfThree) {
+    ASSERT_TRUE(WaitUntilNoOtherCopyRuns(300s)) << "another copy of the program kept running";
+    InitSingleInstanceMutex();
     Inputs in;
     e2e::WizardDriver user(ScreenshotFolder());
 
     std::thread driver([&] {
-        g_eventLoopRunning.get_future().wait();
+        // The program may end before its loop ever turns (a refused start).
+        std::future<void> started = g_eventLoopRunning.get_future();
+        while (started.wait_for(100ms) != std::future_status::ready) {
+            if (e2e::WizardDriver::ProgramEnded()) return;
+        }
         PlayTheUser(user, in);
         // Whatever happened, the program must end so that the test can report.
-        if (!user.Failures().empty()) UiThreadBridge()->PostQuit();
+        if (!user.Failures().empty()) user.EndProgram();
     });
     char name[] = "parlowen";
     char* argv[] = {name, nullptr};
     AfxWinMain(1, argv);
+    e2e::WizardDriver::MarkProgramEnded();
     driver.join();
     for (const std::string& failure : user.Failures()) ADD_FAILURE() << failure;
 

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <atomic>
 #include <thread>
+#include <type_traits>
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtWindows.h"
@@ -18,9 +20,22 @@
 namespace e2e {
 namespace {
 constexpr auto kPollInterval = 50ms;
+std::atomic<bool> g_programEnded{false};
+
+// Work on the UI thread while the program runs; a default result once it has ended
+// (the UI thread and its bridge are gone then).
+template <class Work>
+auto Ui(Work&& work) -> std::invoke_result_t<Work&> {
+    using Result = std::invoke_result_t<Work&>;
+    if (g_programEnded.load() || !UiThreadBridge()) return Result();
+    return OnUiThread(std::forward<Work>(work));
+}
 
 // Runs work on the UI thread without waiting: the work may open a modal box.
-void PostToUi(std::function<void()> work) { UiThreadBridge()->Post(std::move(work)); }
+void PostToUi(std::function<void()> work) {
+    if (g_programEnded.load()) return;
+    if (CUiThreadBridge* bridge = UiThreadBridge()) bridge->Post(std::move(work));
+}
 
 QString VisibleBoxText() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -47,10 +62,10 @@ QWidget* WizardDriver::ControlWidget(int controlId) {
 bool WizardDriver::WaitUntil(const std::string& what, const std::function<bool()>& condition,
                              std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (OnUiThread([&] { return condition(); })) return true;
+    while (std::chrono::steady_clock::now() < end && !g_programEnded.load()) {
+        if (Ui([&] { return condition(); })) return true;
         // A box that nobody expected would wait for ever: note its text and close it.
-        const QString box = OnUiThread([] { return VisibleBoxText(); });
+        const QString box = Ui([] { return VisibleBoxText(); });
         if (!box.isEmpty()) {
             Fail("unexpected message box while waiting for " + what + ": " + box.toStdString());
             AnswerMessageBox("OK", std::string(), 1s);
@@ -75,7 +90,7 @@ void WizardDriver::Click(int controlId) {
 }
 
 void WizardDriver::Type(int controlId, const QString& text) {
-    OnUiThread([controlId, text] {
+    Ui([controlId, text] {
         QWidget* widget = ControlWidget(controlId);
         if (!widget) return;
         widget->activateWindow();
@@ -86,14 +101,14 @@ void WizardDriver::Type(int controlId, const QString& text) {
 }
 
 bool WizardDriver::IsVisible(int controlId) {
-    return OnUiThread([controlId] {
+    return Ui([controlId] {
         QWidget* widget = ControlWidget(controlId);
         return widget && widget->isVisible();
     });
 }
 
 QString WizardDriver::Text(int controlId) {
-    return OnUiThread([controlId] {
+    return Ui([controlId] {
         CDialog* page = VisiblePage();
         CWnd* control = page ? page->GetDlgItem(controlId) : nullptr;
         CString text;
@@ -105,8 +120,8 @@ QString WizardDriver::Text(int controlId) {
 QString WizardDriver::AnswerMessageBox(const QString& button, const std::string& screenshot,
                                        std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        const QString text = OnUiThread([] { return VisibleBoxText(); });
+    while (std::chrono::steady_clock::now() < end && !g_programEnded.load()) {
+        const QString text = Ui([] { return VisibleBoxText(); });
         if (!text.isEmpty()) {
             if (!screenshot.empty()) {
                 std::this_thread::sleep_for(300ms);  // the box has been drawn
@@ -124,7 +139,7 @@ QString WizardDriver::AnswerMessageBox(const QString& button, const std::string&
             });
             // The box is gone before the driver goes on.
             const auto closed = std::chrono::steady_clock::now() + 10s;
-            while (std::chrono::steady_clock::now() < closed && OnUiThread([] { return !VisibleBoxText().isEmpty(); }))
+            while (std::chrono::steady_clock::now() < closed && Ui([] { return !VisibleBoxText().isEmpty(); }))
                 std::this_thread::sleep_for(kPollInterval);
             return text;
         }
@@ -155,11 +170,20 @@ bool WizardDriver::ChooseInFileDialog(const QString& path, std::chrono::millisec
     }, 30s);
 }
 
+void WizardDriver::EndProgram() {
+    if (g_programEnded.load()) return;
+    if (CUiThreadBridge* bridge = UiThreadBridge()) bridge->PostQuit();
+}
+
+void WizardDriver::MarkProgramEnded() { g_programEnded.store(true); }
+
+bool WizardDriver::ProgramEnded() { return g_programEnded.load(); }
+
 void WizardDriver::Screenshot(const std::string& name) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++m_shots);
     const QString file = QString::fromStdString(m_screenshotFolder + "/" + prefix + name + ".png");
-    const bool saved = OnUiThread([file] {
+    const bool saved = Ui([file] {
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen && screen->grabWindow(0).save(file);
     });

@@ -47,6 +47,13 @@ public:
     // Saves a picture of the whole screen as <folder>/<name>.png.
     void Screenshot(const std::string& name);
 
+    // Posts the quit that ends the program's loop, unless it has ended already.
+    void EndProgram();
+    // Called once the program's entry has returned: from then on every wait of the
+    // driver ends at once and nothing touches the windows.
+    static void MarkProgramEnded();
+    static bool ProgramEnded();
+
     const std::vector<std::string>& Failures() const { return m_failures; }
     void Fail(const std::string& what) { m_failures.push_back(what); }
 
