@@ -6,10 +6,9 @@ run:
 test:
 	./scripts/test.sh
 
+# Everything the tree builds: the program, the tests and the benchmarks.
 build:
-	./scripts/install-deps.sh
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $$(nproc)
+	./scripts/build.sh test
 
 bench: build
 	./scripts/bench.sh

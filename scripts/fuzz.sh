@@ -9,6 +9,7 @@
 # findings land in build-fuzz/findings/<target>/, logs in build-fuzz/logs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./scripts/install-deps.sh fuzz
 
 seconds=${1:-600}
 shift || true
