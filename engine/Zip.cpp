@@ -13,8 +13,10 @@ Zip::~Zip() = default;
 int Zip::Unzip(CString packagePath, CString outFolder) {
     m_HeaderOffsets.clear();
     m_bCentralDirFound = false;
-    // Without sharing: a package that another program is still writing is left alone.
-    if (!m_File.Open(packagePath, CFile::modeRead | CFile::shareExclusive)) return 0;
+    m_nBytesWritten = 0;
+    // Without sharing: a package that another program is still writing is left
+    // alone. Only a regular file is read, and the open never waits (on a FIFO).
+    if (!m_File.Open(packagePath, CFile::modeRead | CFile::shareExclusive | CFile::regularFileOnly)) return 0;
     const ULONGLONG packageLength = m_File.GetLength();
 
     bool scanned = true;
@@ -27,14 +29,17 @@ int Zip::Unzip(CString packagePath, CString outFolder) {
         m_File.Close();
         return 0;
     }
+    bool whole = true;
     try {
-        zip_salvage::ExtractEntries(*this, outFolder, packageLength);
+        whole = zip_salvage::ExtractEntries(*this, outFolder, packageLength);
     } catch (...) {
-        // Each entry guards itself; this only keeps anything unforeseen inside the engine.
+        // Each entry guards itself; this only keeps anything unforeseen inside the
+        // engine, and what it cut short cannot be trusted.
+        whole = false;
     }
     m_File.Close();
     zip_salvage::SendProgressPosition(m_hProgressWnd, 1000);
-    return 1;
+    return whole ? 1 : 0;
 }
 
 namespace zip_salvage {

@@ -7,10 +7,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 #include <zlib.h>
+#include <cerrno>
 
-#include "engine/ZipFormat.h"
+#include "platform/core/ZipFormat.h"
 #include "engine/ZipSalvage.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
@@ -63,11 +65,6 @@ bool ApplyZip64Extra(const std::string& extra, EntrySizes& sizes, bool uncompres
     return false;
 }
 
-// A name that would lead outside the output folder once joined to it: one with a ".." piece.
-bool LeavesFolder(const std::vector<CString>& pieces) {
-    return std::any_of(pieces.begin(), pieces.end(), [](const CString& p) { return p == L".."; });
-}
-
 std::vector<CString> SplitPieces(const CString& name) {
     std::vector<CString> pieces;
     std::size_t start = 0;
@@ -80,39 +77,57 @@ std::vector<CString> SplitPieces(const CString& name) {
     return pieces;
 }
 
+// A full disk or quota shows when a file or folder is made as well as when it is written.
+bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
 class EntryExtractor {
 public:
-    EntryExtractor(Zip& zip, const CString& outFolder, ULONGLONG packageLength)
-        : m_zip(zip), m_package(zip.m_File), m_outFolder(outFolder), m_length(packageLength) {}
+    EntryExtractor(Zip& zip, const CString& outFolder, ULONGLONG packageLength, OutputBudget& budget)
+        : m_zip(zip), m_package(zip.m_File), m_length(packageLength), m_budget(budget) {
+        m_outFolder.Open(outFolder);
+    }
 
     void Extract(std::size_t index);
+    // Set once a write failed or a bound was reached: the salvage ends there.
+    bool CutShort() const { return m_cutShort; }
 
 private:
     bool LookUpDataDescriptor(std::size_t index, bool zip64Descriptor, EntrySizes& sizes);
-    bool BuildOutputPath(const std::string& nameBytes, CString& outputPath);
+    bool OpenOutput(const std::string& nameBytes, CFile& output);
+    // Writes through the budget; false (and the salvage cut short) when refused or failed.
+    bool WriteOut(CFile& output, const unsigned char* bytes, std::size_t count);
     void CopyStored(CFile& output, ULONGLONG size);
-    void Inflate(CFile& output, const EntrySizes& sizes);
+    void Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present);
 
     Zip& m_zip;
     CFile& m_package;
-    const CString& m_outFolder;
+    CFolder m_outFolder;
     const ULONGLONG m_length;
+    OutputBudget& m_budget;
     LocalFileHeader m_header;
+    // Where the data of every entry extracted so far began. No two entries of an
+    // honest package share their first data byte; many headers aimed at one
+    // stream are how a package multiplies its output.
+    std::unordered_set<ULONGLONG> m_dataStarts;
+    bool m_cutShort = false;
 };
 
 void EntryExtractor::Extract(std::size_t index) {
     m_package.Seek(static_cast<LONGLONG>(m_zip.m_HeaderOffsets[index]), CFile::begin);
-    ReadUpTo(m_package, m_header.bytes, kLocalHeaderLength);
+    if (ReadUpTo(m_package, m_header.bytes, kLocalHeaderLength) < kLocalHeaderLength) return;  // a header cut by the end
     if (m_header.Signature() != kLocalHeaderSignature || m_header.FileNameLength() >= kNameLengthLimit) return;
 
     const ULONGLONG afterHeader = m_package.GetPosition();
     EntrySizes sizes{m_header.Crc32(), m_header.CompressedSize(), m_header.UncompressedSize()};
 
     std::string nameBytes(m_header.FileNameLength(), '\0');
-    ReadUpTo(m_package, reinterpret_cast<unsigned char*>(nameBytes.data()), nameBytes.size());
+    // A name cut by the end of the file is not the entry's name: nothing is made under it.
+    if (ReadUpTo(m_package, reinterpret_cast<unsigned char*>(nameBytes.data()), nameBytes.size()) < nameBytes.size())
+        return;
     std::string extra(m_header.ExtraFieldLength(), '\0');
     ReadUpTo(m_package, reinterpret_cast<unsigned char*>(extra.data()), extra.size());
-    const ULONGLONG dataStart = m_package.GetPosition();
+    const ULONGLONG dataStart = afterHeader + nameBytes.size() + extra.size();
+    m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
 
     // Writers that ask for version 4.5 may give 64-bit sizes in the extra field, but
     // only for a size field that says so; some put a high version in every header of
@@ -132,19 +147,20 @@ void EntryExtractor::Extract(std::size_t index) {
     }
     // Folders and empty files give no file.
     if (sizes.crc == 0 && sizes.compressed == 0 && sizes.uncompressed == 0) return;
-
-    CString outputPath;
-    if (!BuildOutputPath(nameBytes, outputPath)) return;
+    if (!m_dataStarts.insert(dataStart).second) return;
 
     CFile output;
-    if (!output.Open(outputPath, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) return;
-    // Only data that ends before the end of the file is taken: an entry cut by the
-    // end keeps an empty file, and nothing from beyond the end can reach it.
-    if (dataStart < m_length && sizes.compressed < m_length - dataStart) {
+    if (!OpenOutput(nameBytes, output)) return;
+    // An entry cut by the end of the file keeps what survives: the stored bytes up
+    // to the end, or what decodes from them. Nothing from beyond the end can reach
+    // the file, and data that ends exactly at the end is whole.
+    const ULONGLONG available = dataStart < m_length ? m_length - dataStart : 0;
+    const ULONGLONG present = std::min(sizes.compressed, available);
+    if (present > 0) {
         if (sizes.compressed == sizes.uncompressed)
-            CopyStored(output, sizes.compressed);
+            CopyStored(output, present);
         else
-            Inflate(output, sizes);
+            Inflate(output, sizes, present);
     }
     output.Close();
 }
@@ -167,29 +183,52 @@ bool EntryExtractor::LookUpDataDescriptor(std::size_t index, bool zip64Descripto
     return true;
 }
 
-bool EntryExtractor::BuildOutputPath(const std::string& nameBytes, CString& outputPath) {
+bool EntryExtractor::OpenOutput(const std::string& nameBytes, CFile& output) {
     m_zip.m_PathParts.clear();
     CString name = WidenBytes(nameBytes);
-    // "\" separates folders as "/" does.
+    // "\\" separates folders as "/" does.
     std::replace(name.begin(), name.end(), L'\\', kPathSeparator);
     std::vector<CString> pieces = SplitPieces(name);
-    if (LeavesFolder(pieces)) return false;
-
-    outputPath = m_outFolder;
+    // A ".." piece would lead outside the output folder.
+    if (std::any_of(pieces.begin(), pieces.end(), [](const CString& p) { return p == L".."; })) return false;
+    // Without a separator after its first character the name has no folders; a
+    // leading separator only anchors it in the output folder.
     const int lastSeparator = name.ReverseFind(kPathSeparator);
-    if (lastSeparator < 1) {
-        // No folder, or only a leading separator: the name is appended whole, and so
-        // still lands inside the output folder.
-        outputPath += name;
-        return true;
+    const CString fileName = name.Mid(lastSeparator + 1);
+    if (fileName.empty() || fileName == L".") return false;
+    if (lastSeparator >= 1) {
+        m_zip.m_PathParts = pieces;
+        pieces.pop_back();
+    } else {
+        pieces.clear();
     }
-    m_zip.m_PathParts = std::move(pieces);
-    for (std::size_t p = 0; p + 1 < m_zip.m_PathParts.size(); ++p) {
-        outputPath += m_zip.m_PathParts[p];
-        _wmkdir(outputPath);  // a folder that exists already is simply used
-        outputPath += kPathSeparator;
+
+    // Every piece is opened below the one before without following links, so no
+    // link standing in the output folder can carry a write elsewhere.
+    CFolder folder;
+    const CFolder* parent = &m_outFolder;
+    for (const CString& piece : pieces) {
+        if (piece == L".") continue;
+        CFolder child;
+        if (!child.OpenChild(*parent, piece)) {
+            if (IsOutOfSpace(errno)) m_cutShort = true;
+            return false;
+        }
+        folder = std::move(child);
+        parent = &folder;
     }
-    outputPath += name.Mid(lastSeparator + 1);
+    if (!output.OpenIn(*parent, fileName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
+        if (IsOutOfSpace(errno)) m_cutShort = true;
+        return false;
+    }
+    return true;
+}
+
+bool EntryExtractor::WriteOut(CFile& output, const unsigned char* bytes, std::size_t count) {
+    if (m_cutShort || !m_budget.Take(count) || !output.Write(bytes, static_cast<UINT>(count))) {
+        m_cutShort = true;
+        return false;
+    }
     return true;
 }
 
@@ -203,7 +242,7 @@ void EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
         const ULONGLONG want = std::min<ULONGLONG>(remaining, pieceSize);
         const ULONGLONG got = ReadUpTo(m_package, piece.get(), want);
         // A read or write that fails ends the entry; what was written stays.
-        if (got > 0 && !output.Write(piece.get(), static_cast<UINT>(got))) return;
+        if (got > 0 && !WriteOut(output, piece.get(), static_cast<std::size_t>(got))) return;
         if (got < want) return;
         remaining -= want;
     }
@@ -212,7 +251,10 @@ void EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
 // Raw deflate in fixed 16,384-byte input blocks. Damaged data is met by starting a
 // fresh stream one byte further on; the restarted stream's output only reaches the
 // file once it has produced more than the damaged one had written.
-void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes) {
+// present is the part of the compressed size that lies inside the file: a stream
+// cut by the end is decoded as far as it goes, and its resynchronisations spend
+// no budget on bytes that do not exist.
+void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present) {
     unsigned char input[kInflateBlockSize] = {};
     unsigned char decoded[kInflateBlockSize] = {};
     z_stream stream{};
@@ -271,14 +313,14 @@ void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes) {
                 // call's output, since every call that passes written writes.
                 const std::size_t excess =
                     static_cast<std::size_t>(std::min<ULONGLONG>(stream.total_out - written, made));
-                if (!output.Write(decoded, static_cast<UINT>(excess))) finished = true;
+                if (!WriteOut(output, decoded, excess)) finished = true;
                 produced += made;
                 written = stream.total_out;
             }
             outputFull = stream.avail_out == 0;
         } while (outputFull && !finished);
 
-        if (produced >= sizes.uncompressed || consumed >= sizes.compressed) finished = true;
+        if (produced >= sizes.uncompressed || consumed >= present) finished = true;
         // Nothing more to read: the package ends (or fails) here.
         if (got == 0) finished = true;
     }
@@ -287,11 +329,12 @@ void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes) {
 
 }  // namespace
 
-void ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength) {
+bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength) {
     const std::size_t count = zip.m_HeaderOffsets.size();
     SendProgressPosition(zip.m_hProgressWnd, 0);
-    EntryExtractor extractor(zip, outFolder, packageLength);
-    for (std::size_t k = 0; k < count; ++k) {
+    OutputBudget budget(packageLength, outFolder, zip.m_nFreeSpaceFloor);
+    EntryExtractor extractor(zip, outFolder, packageLength, budget);
+    for (std::size_t k = 0; k < count && !extractor.CutShort(); ++k) {
         // An entry that has begun is finished; the flag is read only between entries.
         if (IsStopRequested()) break;
         SendProgressPosition(zip.m_hProgressWnd, PerMille(k, count));
@@ -301,6 +344,8 @@ void ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength)
             // Out of memory for this entry's name or path: it is given up, the rest go on.
         }
     }
+    zip.m_nBytesWritten = budget.Written();
+    return !extractor.CutShort();
 }
 
 }  // namespace zip_salvage

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/ZipFormat.h"
+#include "platform/core/ZipFormat.h"
 #include "engine/ZipSalvage.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"

@@ -19,20 +19,27 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, void*) {
         case modeReadWrite: flags |= O_RDWR; break;
         default: flags |= O_RDONLY; break;
     }
-    if (openFlags & modeCreate) {
-        flags |= O_CREAT;
-        if (!(openFlags & modeNoTruncate)) flags |= O_TRUNC;
-    }
+    if (openFlags & modeCreate) flags |= O_CREAT;
+    const bool regularOnly = (openFlags & regularFileOnly) != 0;
+    if (regularOnly) flags |= O_NONBLOCK;
     std::string path = ToUtf8(fileName);
     // Truncation waits until the lock is held, so a file that someone else holds
     // open without sharing is not emptied under them.
-    int fd = ::open(path.c_str(), flags & ~O_TRUNC, 0666);
+    int fd = ::open(path.c_str(), flags, 0666);
     if (fd < 0) return FALSE;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || (regularOnly && !S_ISREG(st.st_mode))) {
         ::close(fd);
+        errno = EINVAL;
         return FALSE;
     }
+    // Reads of a regular file never wait anyway; the flag only guarded the open.
+    if (regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const bool truncate = (openFlags & modeCreate) && !(openFlags & modeNoTruncate);
+    return Adopt(fd, openFlags, truncate, fileName);
+}
+
+BOOL CFile::Adopt(int fd, UINT openFlags, bool truncate, const CString& path) {
     UINT share = openFlags & 0x70;
     if (share == shareExclusive || share == shareDenyWrite || share == shareDenyRead) {
         int lock = share == shareExclusive ? LOCK_EX : LOCK_SH;
@@ -41,13 +48,125 @@ BOOL CFile::Open(LPCWSTR fileName, UINT openFlags, void*) {
             return FALSE;
         }
     }
-    if ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0) {
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return FALSE;
     }
     m_fd = fd;
     m_position = 0;
-    m_path = fileName;
+    m_path = path;
+    return TRUE;
+}
+
+namespace {
+// Removes what stands at name inside folder unless it is a folder. True when the
+// place is free afterwards.
+bool RemoveNonFolder(int folder, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool IsPlainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+CString JoinPath(const CString& folder, const CString& name) {
+    if (!folder.empty() && folder.back() == L'/') return folder + name;
+    return folder + L"/" + name;
+}
+}  // namespace
+
+BOOL CFile::OpenIn(const CFolder& folder, const CString& name, UINT openFlags) {
+    Close();
+    const std::string native = ToUtf8(name);
+    if (!folder.IsOpen() || !IsPlainName(native)) {
+        errno = EINVAL;
+        return FALSE;
+    }
+    const int dir = folder.Descriptor();
+    const int access = (openFlags & 0x3) == modeReadWrite ? O_RDWR : O_WRONLY;
+    // O_NONBLOCK: a FIFO at the name must not hold the salvage waiting for a reader.
+    const int flags = access | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // After a removal the file must be new: anything that appeared meanwhile is refused.
+        int fd = ::openat(dir, native.c_str(), attempt == 0 ? flags : flags | O_EXCL, 0666);
+        if (fd >= 0) {
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+                return Adopt(fd, openFlags, true, JoinPath(folder.GetPath(), name));
+            }
+            ::close(fd);
+        } else if (errno != ELOOP && errno != ENXIO && errno != EISDIR && errno != EWOULDBLOCK) {
+            return FALSE;  // ENOSPC, EACCES, ENAMETOOLONG...: the caller reads errno
+        }
+        if (attempt == 0 && !RemoveNonFolder(dir, native)) return FALSE;
+    }
+    errno = EEXIST;
+    return FALSE;
+}
+
+CFolder::~CFolder() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+CFolder::CFolder(CFolder&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)) { other.m_fd = -1; }
+
+CFolder& CFolder::operator=(CFolder&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.m_fd;
+        m_path = std::move(other.m_path);
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+BOOL CFolder::Open(const CString& path) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = path.empty() ? -1 : ::open(ToUtf8(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_path = path;
+    return m_fd >= 0;
+}
+
+BOOL CFolder::OpenChild(const CFolder& parent, const CString& name) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    const std::string native = ToUtf8(name);
+    if (!parent.IsOpen() || !IsPlainName(native)) {
+        errno = EINVAL;
+        return FALSE;
+    }
+    const int dir = parent.Descriptor();
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2 && m_fd < 0; ++attempt) {
+        m_fd = ::openat(dir, native.c_str(), flags);
+        if (m_fd >= 0) break;
+        if (errno == ENOENT) {
+            if (::mkdirat(dir, native.c_str(), 0777) != 0 && errno != EEXIST) return FALSE;
+            continue;
+        }
+        if (errno != ELOOP && errno != ENOTDIR) return FALSE;
+        // A link (followed nowhere) or some other non-folder stands at the name. A
+        // regular file there is a sibling entry's file and is left alone.
+        struct stat st {};
+        if (::fstatat(dir, native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            errno = ENOTDIR;
+            return FALSE;
+        }
+        if (attempt == 0 && RemoveNonFolder(dir, native) && ::mkdirat(dir, native.c_str(), 0777) != 0 &&
+            errno != EEXIST)
+            return FALSE;
+    }
+    if (m_fd < 0) return FALSE;
+    m_path = JoinPath(parent.GetPath(), name);
     return TRUE;
 }
 

@@ -17,14 +17,16 @@
 #include <zlib.h>
 
 #include "platform/core/TextConversion.h"
+#include "platform/core/ZipFormat.h"
 
 namespace {
 
-// Record signatures and field values (PKWARE APPNOTE, all little-endian).
-constexpr DWORD kLocalHeaderSignature = 0x04034B50;
-constexpr DWORD kCentralHeaderSignature = 0x02014B50;
-constexpr DWORD kEndOfCentralDirectorySignature = 0x06054B50;
-constexpr std::size_t kLocalHeaderSize = 30;
+using zip_format::kCentralHeaderSignature;
+using zip_format::kEndOfCentralDirectorySignature;
+using zip_format::kLocalHeaderLength;
+using zip_format::kLocalHeaderSignature;
+
+// Field values (PKWARE APPNOTE, all little-endian).
 constexpr WORD kVersionNeeded = 20;
 constexpr WORD kVersionMadeBy = 0x0B17;  // host NTFS, format 2.3
 constexpr WORD kMethodStored = 0;
@@ -255,7 +257,7 @@ namespace {
 
 std::vector<unsigned char> LocalHeader(const ZipWriterEntry& e, const SourceTimes& times) {
     std::vector<unsigned char> h;
-    h.reserve(kLocalHeaderSize + e.name.size() + kLocalExtraLength);
+    h.reserve(kLocalHeaderLength + e.name.size() + kLocalExtraLength);
     PutDword(h, kLocalHeaderSignature);
     PutWord(h, kVersionNeeded);
     PutWord(h, e.flags);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include "FileSizeLimit.h"
 #include "ZipTestFixture.h"
 
 namespace zip_tests {
@@ -16,23 +17,10 @@ using testing_support::DescriptorKind;
 using testing_support::IncompressibleBytes;
 using testing_support::PackageBuilder;
 using testing_support::PackageEntry;
+using testing_support::DecodablePrefix;
 using testing_support::RawDeflate;
+using testing_support::WordText;
 using Tree = std::map<std::string, std::string>;
-
-// Text that deflate shrinks only a little: words picked pseudo-randomly.
-std::string WordText(std::size_t length, std::uint32_t seed = 7) {
-    static const char* const kWords[] = {"<w:p>", "<w:r>", "<w:t>", "lorem", "ipsum", "dolor", "sit",
-                                         "amet", "</w:t>", "</w:r>", "</w:p>", " ", "quod", "erat", "17", "\n"};
-    std::string text;
-    std::uint32_t state = seed;
-    while (text.size() < length) {
-        state = state * 1664525u + 1013904223u;
-        text += kWords[(state >> 13) % 16];
-        text += static_cast<char>('a' + (state >> 24) % 26);
-    }
-    text.resize(length);
-    return text;
-}
 
 // Content whose raw deflate data is exactly compressedSize bytes long.
 std::string ContentDeflatingTo(std::size_t compressedSize, int& level) {
@@ -205,7 +193,10 @@ const ExtractCase kExtractCases[] = {
          b.AddDeflated("cut.xml", text);
          BuiltPackage p = b.Build(false);
          p.bytes.resize(p.dataOffsets[1] + 100);
-         expected = {{"whole.xml", text}, {"cut.xml", ""}};
+         // What survives the cut: all that those 100 bytes decode to.
+         expected = {{"whole.xml", text}, {"cut.xml", DecodablePrefix(RawDeflate(text).substr(0, 100))}};
+         EXPECT_FALSE(expected["cut.xml"].empty());
+         EXPECT_EQ(expected["cut.xml"], text.substr(0, expected["cut.xml"].size()));
          return p.bytes;
      }},
     {"DataEndingExactlyAtTheEnd",
@@ -213,7 +204,7 @@ const ExtractCase kExtractCases[] = {
          PackageBuilder b;
          b.AddStored("first.bin", "first");
          b.AddStored("last.bin", "ends at the end of the file");
-         expected = {{"first.bin", "first"}, {"last.bin", ""}};
+         expected = {{"first.bin", "first"}, {"last.bin", "ends at the end of the file"}};
          return b.Build(false).bytes;
      }},
     {"DataEndingOneByteBeforeTheEnd",
@@ -404,36 +395,28 @@ TEST_F(ZipFixture, DataErrorInALongStreamKeepsAPrefix) {
 
 // A write that fails (here: the file-size limit, as a full disk would) ends that
 // entry with what was written; the next entries are still extracted.
-TEST_F(ZipFixture, WriteErrorEndsOnlyThatEntry) {
+TEST_F(ZipFixture, WriteErrorAbortsTheSalvage) {
+    // A full disk: the entry being written keeps what reached it, no later entry is
+    // begun, and the caller learns that the output is not whole.
     const std::string text = WordText(300000, 31);
-    const std::string media = IncompressibleBytes(300000, 32);
     PackageBuilder b;
     b.AddDeflated("big.xml", text);
-    b.AddStored("big.bin", media);
+    b.AddStored("big.bin", IncompressibleBytes(300000, 32));
     b.AddDeflated("small.xml", "<small/>");
     const std::string package = b.Build().bytes;
     ASSERT_TRUE(testing_support::WriteFileBytes(PackagePath(), package));
 
     constexpr rlim_t kLimit = 100000;
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    if (saved.rlim_cur != RLIM_INFINITY && saved.rlim_cur < kLimit) GTEST_SKIP() << "file size already limited";
-    auto* savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = kLimit;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int result = m_zip.Unzip(PackagePath(), OutFolder());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-
-    EXPECT_EQ(result, 1);
+    int result = -1;
+    {
+        testing_support::FileSizeLimit fullDisk(kLimit);
+        result = m_zip.Unzip(PackagePath(), OutFolder());
+    }
+    EXPECT_EQ(result, 0);
     const Tree out = Output();
-    ASSERT_EQ(out.size(), 3u);
+    ASSERT_EQ(out.size(), 1u);
     EXPECT_LE(out.at("big.xml").size(), kLimit);
     EXPECT_TRUE(text.compare(0, out.at("big.xml").size(), out.at("big.xml")) == 0);
-    EXPECT_LE(out.at("big.bin").size(), kLimit);
-    EXPECT_TRUE(media.compare(0, out.at("big.bin").size(), out.at("big.bin")) == 0);
-    EXPECT_EQ(out.at("small.xml"), "<small/>");
 }
 
 // Random damage anywhere in a package: every call ends normally, and nothing is

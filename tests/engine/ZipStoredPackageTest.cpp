@@ -85,7 +85,7 @@ TEST_F(ZipStoredPackageTest, TruncatedInsideTheInnerPackage) {
                               {"word/", ""},
                               {"word/document.xml", kDocument},
                               {"word/embeddings/", ""},
-                              {kEmbedding, ""},  // its data does not end before the end of the file
+                              {kEmbedding, cut.substr(innerStart)},  // what survives the cut
                               {"xl/", ""},
                               {"xl/workbook.xml", kInnerWorkbook}}));
 }

@@ -132,13 +132,13 @@ std::string DescriptorBytes(const PackageEntry& e) {
         case DescriptorKind::None:
             return {};
         case DescriptorKind::Signed:
-            return Le32(0x08074B50) + Le32(e.descriptorCrc32) + Le32(static_cast<std::uint32_t>(e.descriptorCompressedSize)) +
+            return Le32(zip_format::kDataDescriptorSignature) + Le32(e.descriptorCrc32) + Le32(static_cast<std::uint32_t>(e.descriptorCompressedSize)) +
                    Le32(static_cast<std::uint32_t>(e.descriptorUncompressedSize));
         case DescriptorKind::Unsigned:
             return Le32(e.descriptorCrc32) + Le32(static_cast<std::uint32_t>(e.descriptorCompressedSize)) +
                    Le32(static_cast<std::uint32_t>(e.descriptorUncompressedSize));
         case DescriptorKind::Zip64Signed:
-            return Le32(0x08074B50) + Le32(e.descriptorCrc32) + Le64(e.descriptorCompressedSize) +
+            return Le32(zip_format::kDataDescriptorSignature) + Le32(e.descriptorCrc32) + Le64(e.descriptorCompressedSize) +
                    Le64(e.descriptorUncompressedSize);
     }
     return {};
@@ -152,7 +152,7 @@ std::string CentralHeaderBytes(const PackageEntry& e, std::uint64_t localOffset)
         described ? static_cast<std::uint32_t>(e.descriptorCompressedSize) : h.compressedSize;
     const std::uint32_t uncompressed =
         described ? static_cast<std::uint32_t>(e.descriptorUncompressedSize) : h.uncompressedSize;
-    return Le32(0x02014B50) + Le16(20) + Le16(h.versionNeeded) + Le16(h.flags) + Le16(h.method) + Le16(h.modTime) +
+    return Le32(zip_format::kCentralHeaderSignature) + Le16(20) + Le16(h.versionNeeded) + Le16(h.flags) + Le16(h.method) + Le16(h.modTime) +
            Le16(h.modDate) + Le32(crc) + Le32(compressed) + Le32(uncompressed) +
            Le16(static_cast<std::uint16_t>(e.name.size())) + Le16(0) /* extra */ + Le16(0) /* comment */ +
            Le16(0) /* disk */ + Le16(0) /* internal attributes */ + Le32(0) /* external attributes */ +
@@ -185,11 +185,43 @@ BuiltPackage PackageBuilder::Build(bool withCentralDirectory) const {
     if (withCentralDirectory) {
         const std::uint64_t centralOffset = out.bytes.size();
         out.bytes += central;
-        out.bytes += Le32(0x06054B50) + Le16(0) + Le16(0) + Le16(centralCount) + Le16(centralCount) +
+        out.bytes += Le32(zip_format::kEndOfCentralDirectorySignature) + Le16(0) + Le16(0) + Le16(centralCount) + Le16(centralCount) +
                      Le32(static_cast<std::uint32_t>(central.size())) + Le32(static_cast<std::uint32_t>(centralOffset)) +
                      Le16(0);
     }
     return out;
+}
+
+std::string DecodablePrefix(const std::string& data) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) throw std::runtime_error("inflateInit2 failed");
+    std::string out;
+    char piece[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(piece);
+        stream.avail_out = sizeof piece;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(piece, sizeof piece - stream.avail_out);
+    } while (result == Z_OK && stream.avail_out == 0);
+    inflateEnd(&stream);
+    return out;
+}
+
+std::string WordText(std::size_t length, std::uint32_t seed) {
+    static const char* const kWords[] = {"<w:p>", "<w:r>", "<w:t>", "lorem", "ipsum", "dolor", "sit",
+                                         "amet", "</w:t>", "</w:r>", "</w:p>", " ", "quod", "erat", "17", "\n"};
+    std::string text;
+    std::uint32_t state = seed;
+    while (text.size() < length) {
+        state = state * 1664525u + 1013904223u;
+        text += kWords[(state >> 13) % 16];
+        text += static_cast<char>('a' + (state >> 24) % 26);
+    }
+    text.resize(length);
+    return text;
 }
 
 }  // namespace testing_support

@@ -21,11 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ZipFormat.h"
+
 namespace testing_support {
 
 // The fields of a 30-byte local file header (and of the entry's central header).
 struct LocalHeaderFields {
-    std::uint32_t signature = 0x04034B50;
+    std::uint32_t signature = zip_format::kLocalHeaderSignature;
     std::uint16_t versionNeeded = 20;
     std::uint16_t flags = 0;
     std::uint16_t method = 0;  // 0 stored, 8 deflated
@@ -105,6 +107,10 @@ private:
 // Raw deflate data (no zlib header or trailer) of content at the given level.
 std::string RawDeflate(const std::string& content, int level = 6);
 std::uint32_t Crc32(const std::string& content);
+// All that raw deflate data decodes to, as far as it goes (data cut short included).
+std::string DecodablePrefix(const std::string& data);
+// Word-processor-like text that deflate shrinks only a little: words picked pseudo-randomly.
+std::string WordText(std::size_t length, std::uint32_t seed = 7);
 // Little-endian field bytes, for hand-made extra fields and descriptors.
 std::string Le16(std::uint16_t value);
 std::string Le32(std::uint32_t value);
