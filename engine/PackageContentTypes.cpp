@@ -112,10 +112,15 @@ const PackageContentTypes::Default* PackageContentTypes::FindDefault(std::string
     return nullptr;
 }
 
-std::string ContentTypeFor(std::string_view relationshipKind, std::string_view part) {
+std::string_view ContentTypeOfKind(std::string_view relationshipKind) {
     for (const KindType& k : kTypesByRelationship) {
-        if (k.kind == relationshipKind) return std::string(k.contentType);
+        if (k.kind == relationshipKind) return k.contentType;
     }
+    return {};
+}
+
+std::string ContentTypeFor(std::string_view relationshipKind, std::string_view part) {
+    if (!ContentTypeOfKind(relationshipKind).empty()) return std::string(ContentTypeOfKind(relationshipKind));
     const std::string_view extension = ExtensionOf(part);
     for (const KindType& k : kTypesByExtension) {
         if (SameIgnoringCase(k.kind, extension)) return std::string(k.contentType);

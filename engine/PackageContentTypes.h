@@ -27,8 +27,11 @@ struct PackageContentTypes {
     const Default* FindDefault(std::string_view part) const;
 };
 
-// The content type for a part reached through a relationship of the given kind
-// ("styles", "header", ...), else by its extension; never empty.
+// The content type of the parts that a relationship of the given kind ("styles",
+// "header", ...) reaches; empty for a kind of no fixed type (a picture).
+std::string_view ContentTypeOfKind(std::string_view relationshipKind);
+// The content type for a part reached through a relationship of the given kind,
+// else by its extension; never empty.
 std::string ContentTypeFor(std::string_view relationshipKind, std::string_view part);
 
 // The content type of the main document, which must be named by an override.

@@ -179,22 +179,23 @@ void PackagePlan::CompleteContentTypes() {
     }
     for (const std::string& part : m_final) {
         if (part == kContentTypesPart) continue;
+        if (m_contentTypes.FindOverride(part)) continue;
         const bool isRelationships = part.find("_rels/") != std::string::npos;
-        if (part == kDocumentPart) {
-            // A default for "xml" would make the main document a plain XML file.
-            if (!m_contentTypes.FindOverride(part)) {
-                m_contentTypes.overrides.push_back({"/" + part, std::string(kMainDocumentContentType)});
-                m_contentTypesChanged = true;
-            }
-        } else if (!m_contentTypes.FindOverride(part) && !m_contentTypes.FindDefault(part)) {
-            if (isRelationships) {
-                m_contentTypes.defaults.push_back({"rels", std::string(kRelationshipsContentType)});
-            } else {
-                const auto it = m_candidates.find(part);
-                m_contentTypes.overrides.push_back({"/" + part, ContentTypeFor(it->second.kind, part)});
-            }
-            m_contentTypesChanged = true;
+        const auto candidate = m_candidates.find(part);
+        const std::string kind = part == kDocumentPart         ? std::string("officeDocument")
+                                 : candidate != m_candidates.end() ? candidate->second.kind
+                                                                   : std::string();
+        const PackageContentTypes::Default* byExtension = m_contentTypes.FindDefault(part);
+        // A part of a known role needs its own type: a default for "xml" would make
+        // the main document, a header or the footnotes plain XML files.
+        const std::string_view roleType = isRelationships ? std::string_view() : ContentTypeOfKind(kind);
+        if (byExtension && (roleType.empty() || byExtension->contentType == roleType)) continue;
+        if (isRelationships) {
+            m_contentTypes.defaults.push_back({"rels", std::string(kRelationshipsContentType)});
+        } else {
+            m_contentTypes.overrides.push_back({"/" + part, ContentTypeFor(kind, part)});
         }
+        m_contentTypesChanged = true;
     }
     // Overrides for parts the package does not hold go too.
     std::set<std::string> present;
