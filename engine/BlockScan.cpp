@@ -96,9 +96,11 @@ void CDocxXmlScanner::CollapseTableMarkers() {
     SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
     SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
     if (m_Markers.empty()) return;
-    // The markers that a TableStart swallows are those up to the next TableEnd,
-    // never the last marker of the list. Instead of erasing them one by one, the
-    // kept markers are compacted towards the front in one pass: markers[0, kept)
+    // A table is its TableStart and its own TableEnd: tables nested in it, and
+    // every marker between, are removed, so the outer table is copied and walked
+    // whole. A table that never ends swallows every later marker but the last one
+    // of the list, which is never removed. Instead of erasing markers one by one,
+    // the kept ones are compacted towards the front in one pass: markers[0, kept)
     // are final, markers[next, size) are still to be visited.
     std::vector<BlockMarker>& markers = m_Markers;
     const std::size_t size = markers.size();
@@ -107,7 +109,16 @@ void CDocxXmlScanner::CollapseTableMarkers() {
     while (next + 1 < size && !IsStopRequested()) {
         std::size_t current = next++;
         if (markers[current].m_strName == kTableStart) {
-            while (next + 1 < size && markers[next].m_strName != kTableEnd) ++next;
+            std::size_t depth = 0;
+            for (; next + 1 < size; ++next) {
+                const SharedText& name = markers[next].m_strName;
+                if (name == kTableStart) {
+                    ++depth;
+                } else if (name == kTableEnd) {
+                    if (depth == 0) break;
+                    --depth;
+                }
+            }
         }
         if (kept != current) markers[kept] = std::move(markers[current]);
         ++kept;

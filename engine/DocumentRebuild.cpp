@@ -1,12 +1,14 @@
 // Advanced Mode: transplants the recovered paragraphs and tables of the damaged
-// word/document.xml into the template package and moves the damaged package's
-// recoverable parts over the template's.
-#include <algorithm>
+// word/document.xml into the template package and makes the template folder a
+// consistent package of the damaged package's recoverable parts.
 #include <memory>
 #include <new>
 
+#include "engine/DanglingReferences.h"
+#include "engine/DocumentRoot.h"
 #include "engine/DocxXmlScanner.h"
-#include "engine/PartReplacement.h"
+#include "engine/PackagePlan.h"
+#include "engine/XmlCheck.h"
 #include "platform/core/FileSystem.h"
 
 namespace {
@@ -16,32 +18,10 @@ constexpr char kParagraphClose[] = " </w:p>";  // the blank is part of what the 
 constexpr char kTableClose[] = "</w:tbl>";
 constexpr char kDocumentClose[] = "</w:body></w:document>";
 
-// Copies of large ranges go through a buffer of this size.
-constexpr LONGLONG kCopyChunkSize = 1 << 20;
+// The new part goes to the file through a buffer of this size.
+constexpr std::size_t kFlushSize = 1 << 20;
 
-template <std::size_t N>
-bool WriteLiteral(CFile& out, const char (&text)[N]) {
-    return out.Write(text, N - 1) != FALSE;
-}
-
-CString PartPath(const wchar_t* folder, const wchar_t* name) { return CString(folder) + kPathSeparator + name; }
-
-CString DocumentPart() { return PartPath(L"word", L"document.xml"); }
-
-// The parts of the damaged package that replace the template's, in the order they are moved.
-std::vector<CString> RecoverableParts() {
-    return {L"[Content_Types].xml",
-            L"_rels",
-            L"docProps",
-            PartPath(L"word", L"settings.xml"),
-            PartPath(L"word", L"styles.xml"),
-            PartPath(L"word", L"_rels"),
-            PartPath(L"word", L"media"),
-            PartPath(L"word", L"fontTable.xml"),
-            PartPath(L"word", L"theme"),
-            PartPath(L"word", L"numbering.xml"),
-            PartPath(L"word", L"webSettings.xml")};
-}
+CString DocumentPart() { return CString(L"word") + kPathSeparator + L"document.xml"; }
 
 // The template's text before its body; false when the part cannot be read or has no body.
 bool ReadTemplatePrefix(const CString& path, std::string& prefix) {
@@ -63,65 +43,110 @@ bool ReadTemplatePrefix(const CString& path, std::string& prefix) {
     return true;
 }
 
-enum class CopyResult { kCopied, kNoBuffer, kWriteFailed };
-
-// Copies length bytes of source from offset unchanged. A range that the file does
-// not hold whole is copied as far as the file goes, never padded.
-CopyResult CopyRange(CFile& source, LONGLONG offset, LONGLONG length, CFile& out) {
-    if (length <= 0) return CopyResult::kCopied;
-    std::size_t chunk = static_cast<std::size_t>(std::min(length, kCopyChunkSize));
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[chunk]);
-    if (!buffer) return CopyResult::kNoBuffer;
-    source.Seek(offset, CFile::begin);
-    while (length > 0) {
-        UINT want = static_cast<UINT>(std::min<LONGLONG>(length, static_cast<LONGLONG>(chunk)));
-        UINT got = source.Read(buffer.get(), want);
-        if (got > 0 && !out.Write(buffer.get(), got)) return CopyResult::kWriteFailed;
-        if (got < want) break;
-        length -= got;
+// The new document, written through a buffer. After a failed write nothing more
+// reaches the file.
+class DocumentOutput {
+public:
+    explicit DocumentOutput(CFile& file) : m_file(file) {}
+    void Bytes(std::string_view bytes) {
+        m_buffer.append(bytes);
+        if (m_buffer.size() >= kFlushSize) Flush();
     }
-    return CopyResult::kCopied;
+    bool Flush() {
+        if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size())))
+            m_failed = true;
+        m_buffer.clear();
+        return !m_failed;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    CFile& m_file;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+// Reads length bytes of source from offset into block; false when they cannot be
+// had whole (no memory, or a range that the file does not hold).
+bool ReadRange(CFile& source, LONGLONG offset, LONGLONG length, std::string& block) {
+    if (offset < 0 || length < 0) return false;
+    try {
+        block.resize(static_cast<std::size_t>(length));
+    } catch (...) {
+        return false;
+    }
+    source.Seek(offset, CFile::begin);
+    return source.Read(block.data(), static_cast<UINT>(length)) == static_cast<UINT>(length);
+}
+
+// Writes block without the ranges in cuts.
+void WriteWithout(DocumentOutput& out, std::string_view block, const std::vector<XmlFragmentCheck::Range>& cuts) {
+    std::size_t from = 0;
+    for (const XmlFragmentCheck::Range& cut : cuts) {
+        out.Bytes(block.substr(from, cut.begin - from));
+        from = cut.end;
+    }
+    out.Bytes(block.substr(from));
 }
 
 }  // namespace
 
-// Returns 0, without clearing the markers or moving any part, when the template's
-// document cannot be read, has no body, or its replacement cannot be created or
-// completely written (a full disk); a half-written replacement is removed so that
-// no truncated part is ever packed.
 int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateFolder) {
     const CString templateDocument = templateFolder + DocumentPart();
     std::string prefix;
     if (!ReadTemplatePrefix(templateDocument, prefix)) return 0;
 
-    if (PathFileExistsW(damagedFolder + DocumentPart()) && PathFileExistsW(templateDocument)) {
-        DeleteFileW(templateDocument);
-        CFile out;
-        if (!out.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
-        bool written = out.Write(prefix.data(), static_cast<UINT>(prefix.size())) && WriteLiteral(out, kBodyStartTag);
-        std::string().swap(prefix);
+    // Which parts the package will hold decides which references the copied
+    // paragraphs may keep, so the plan is made before the document is written;
+    // it changes nothing until it is applied.
+    PackagePlan plan;
+    plan.Make(damagedFolder, templateFolder);
 
+    if (PathFileExistsW(damagedFolder + DocumentPart()) && PathFileExistsW(templateDocument)) {
+        std::string declaration, root;
+        SplitTemplatePrefix(prefix, declaration, root);
+        if (m_File.IsOpen()) {
+            std::string own = FindDocumentRootTag(m_File, declaration);
+            if (!own.empty()) root.swap(own);
+        }
+        std::string opening = declaration + root + kBodyStartTag;
+        std::string().swap(prefix);
+        // Every copied block must be well-formed in the document it goes into:
+        // bytes cut by the end of the data, garbled by the damage or using a prefix
+        // that the root does not declare would make the whole part unreadable.
+        XmlFragmentCheck check(opening, kDocumentClose);
+        const DanglingReferences dangling(plan.DocumentRelationships());
+
+        DeleteFileW(templateDocument);
+        CFile file;
+        if (!file.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
+        DocumentOutput out(file);
+        out.Bytes(opening);
+        std::string block;
+        std::vector<XmlFragmentCheck::Range> cuts;
         // A start is paired only with the marker right after it; the walk then goes
         // on with that very marker, which writes nothing of its own.
-        for (std::size_t i = 0; written && i + 1 < m_Markers.size(); ++i) {
+        for (std::size_t i = 0; !out.Failed() && i + 1 < m_Markers.size(); ++i) {
             const BlockMarker& start = m_Markers[i];
             const BlockMarker& end = m_Markers[i + 1];
             const LONGLONG s = start.m_nOffset, e = end.m_nOffset;
-            CopyResult result;
+            bool read;
             if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
                 // From the start tag up to just before the end tag, which is written anew.
-                result = CopyRange(m_File, s, e - s + kParaEndDistance, out);
-                if (result == CopyResult::kCopied) written = WriteLiteral(out, kParagraphClose);
+                read = ReadRange(m_File, s, e - s + kParaEndDistance, block);
+                if (read) block += kParagraphClose;
             } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
-                result = CopyRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance, out);
-                if (result == CopyResult::kCopied) written = WriteLiteral(out, kTableClose);
+                read = ReadRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance, block);
+                if (read) block += kTableClose;
             } else {
                 continue;
             }
-            if (result == CopyResult::kWriteFailed) written = false;
+            if (read && check.Check(block, &dangling, cuts)) WriteWithout(out, block, cuts);
         }
-        if (written) written = WriteLiteral(out, kDocumentClose);
-        out.Close();
+        std::string().swap(block);
+        out.Bytes(kDocumentClose);
+        const bool written = out.Flush();
+        file.Close();
         if (!written) {
             DeleteFileW(templateDocument);
             return 0;
@@ -129,6 +154,5 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
     }
 
     m_Markers.clear();
-    for (const CString& part : RecoverableParts()) ReplacePath(damagedFolder + part, templateFolder + part);
-    return 1;
+    return plan.Apply() ? 1 : 0;
 }

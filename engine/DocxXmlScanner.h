@@ -60,9 +60,14 @@ public:
 
     // ---- Advanced Mode: rebuild and zipping ----
 
-    // Writes templateFolder's word/document.xml from the template's text before its
-    // body and the recovered paragraph and table ranges, then moves the recoverable
-    // parts of damagedFolder over the template's. 1 when the moves were made.
+    // Writes templateFolder's word/document.xml from an XML declaration, the
+    // damaged document's own root start tag (the template's when it is not found
+    // whole) and the recovered paragraph and table ranges that are well-formed in
+    // it, then makes templateFolder a consistent package of the damaged package's
+    // sound parts and what their relationships reach. 1 when the document was
+    // written whole and the parts were moved; 0 when the template's document
+    // cannot be read or has no body, or a part could not be written whole (a full
+    // disk): no half-written part is left, and the caller aborts the repair.
     int RebuildDocumentXml(CString damagedFolder, CString templateFolder);
     // Packs folder (ending with the separator) into a new archive at archivePath.
     int ZipFolder(CString archivePath, CString folder);

@@ -68,6 +68,16 @@ const CString kCentre = L"center";
 
 bool HasValue(const SharedText& value) { return value != kNull && value != kParaEndText; }
 
+bool IsHexColour(const SharedText& value) {
+    std::size_t length = 0;
+    bool hex = true;
+    value.ForEach([&](wchar_t c) {
+        ++length;
+        hex = hex && ((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'));
+    });
+    return hex && length == 6;
+}
+
 void SendProgress(HWND window, std::size_t done, std::size_t count) {
     SendMessageW(window, WM_PROGRESS_POS, static_cast<WPARAM>(done * 100 / count), 0);
 }
@@ -82,6 +92,8 @@ void CDocxXmlScanner::WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run) 
     }
     if (HasValue(run.m_strColor)) {
         out.Bytes("color:");
+        // Documents store a colour as six hexadecimal digits; CSS needs the number sign.
+        if (IsHexColour(run.m_strColor)) out.Bytes("#");
         out.Text(run.m_strColor);
         out.Bytes(";");
     }

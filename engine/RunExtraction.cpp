@@ -319,15 +319,38 @@ void CDocxXmlScanner::RecordTags(LONGLONG first, LONGLONG last, std::span<const 
     }
 }
 
+namespace {
+// The index of the end tag that closes the start tag tags[start], counting the
+// start and end tags of nested tables between; npos when it has none.
+std::size_t MatchingEnd(const std::vector<TagPosition>& tags, std::size_t start) {
+    std::size_t depth = 0;
+    for (std::size_t j = start + 1; j < tags.size(); ++j) {
+        if (tags[j].m_chKind == 'S') {
+            ++depth;
+        } else if (depth == 0) {
+            return j;
+        } else {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+}  // namespace
+
+// Rows and cells are paired by nesting: a row or cell of a table nested in a cell
+// belongs to that cell, whose paragraphs, the nested ones included, are read in
+// document order.
 void CDocxXmlScanner::ProcessTableRows() {
     for (std::size_t j = 0; j + 1 < m_RowTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_RowTags[j];
         if (tag.m_chKind != 'S') continue;
-        if (m_RowTags[j + 1].m_chKind == 'E') {
+        const std::size_t end = MatchingEnd(m_RowTags, j);
+        if (end != std::string::npos) {
             ++m_nRow;
             m_CurRun.m_nRow = m_nRow;
-            ScanTableCells(tag.m_nOffset, m_RowTags[j + 1].m_nOffset);
+            ScanTableCells(tag.m_nOffset, m_RowTags[end].m_nOffset);
             ProcessTableCells();
+            j = end;
         }
         m_CellTags.clear();
         m_nCell = 0;
@@ -346,16 +369,18 @@ void CDocxXmlScanner::ProcessTableCells() {
     for (std::size_t j = 0; j < m_CellTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_CellTags[j];
         if (tag.m_chKind != 'S') continue;
-        // A start tag in last place has no partner and is passed over.
-        if (j + 1 < m_CellTags.size() && m_CellTags[j + 1].m_chKind == 'E') {
+        // A start tag without its end tag is passed over.
+        const std::size_t end = MatchingEnd(m_CellTags, j);
+        if (end != std::string::npos) {
             ++m_nCell;
             m_CurRun.m_nCell = m_nCell;
             static const TagSpec kCellParaTags[] = {
                 {"<w:p", 0, kCellParaStartWindow, TagSpec::ElementStart},
                 {kCellParaEnd, kCellParaStartWindow, sizeof(kCellParaEnd) - 1},
             };
-            RecordTags(tag.m_nOffset, m_CellTags[j + 1].m_nOffset, kCellParaTags, m_CurCellParaTag, m_CellParaTags);
+            RecordTags(tag.m_nOffset, m_CellTags[end].m_nOffset, kCellParaTags, m_CurCellParaTag, m_CellParaTags);
             ProcessCellParagraphs();
+            j = end;
         }
         m_CellParaTags.clear();
     }

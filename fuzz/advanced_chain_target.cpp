@@ -1,9 +1,9 @@
 // word/document.xml bytes through the Advanced Mode chain, called as the preview
 // and save jobs call it: the rebuild into a small template package, the zipping,
 // and the new package read back by the program's own salvage. Whatever the
-// bytes, the rebuilt part is framed by the template's text, the package holds
-// every file of the rebuilt folder byte for byte, and nothing is written outside
-// the four folders of the job.
+// bytes, the rebuilt part and every XML part of the package are well-formed,
+// namespace-well-formed XML, the package holds every file of the rebuilt folder
+// byte for byte, and nothing is written outside the four folders of the job.
 //
 // About one input in four is stopped partway through, as by the Stop button;
 // the promises hold for a stopped job too.
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/DocxXmlScanner.h"
+#include "engine/XmlCheck.h"
 #include "engine/Zip.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/TextConversion.h"
@@ -29,6 +30,7 @@ const std::string kTemplatePrefix =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
 const std::string kBodyStart = "<w:body>";
+const std::string kWordNamespace = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 const std::string kDocumentClose = "</w:body></w:document>";
 
 struct PartFile {
@@ -38,17 +40,22 @@ struct PartFile {
 
 // A template package cut down to what the rebuild touches.
 std::vector<PartFile> TemplateParts() {
+    const std::string relationships = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    const std::string type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     return {{"[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"},
-            {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>"},
+            {"_rels/.rels", relationships + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                "officeDocument\" Target=\"word/document.xml\"/></Relationships>"},
+            {"word/_rels/document.xml.rels", relationships + "<Relationship Id=\"rId1\" Type=\"" + type +
+                                                 "styles\" Target=\"styles.xml\"/></Relationships>"},
             {"docProps/app.xml", "<?xml version=\"1.0\"?><Properties/>"},
-            {"word/styles.xml", "<?xml version=\"1.0\"?><w:styles>template</w:styles>"},
+            {"word/styles.xml", "<?xml version=\"1.0\"?><w:styles " + kWordNamespace + ">template</w:styles>"},
             {"word/document.xml", kTemplatePrefix + kBodyStart + "<w:p/><w:sectPr/>" + kDocumentClose}};
 }
 
 // The damaged package's parts besides its document: one that replaces the
 // template's and one the template lacks.
 std::vector<PartFile> DamagedParts() {
-    return {{"word/styles.xml", "<?xml version=\"1.0\"?><w:styles>damaged</w:styles>"},
+    return {{"word/styles.xml", "<?xml version=\"1.0\"?><w:styles " + kWordNamespace + ">damaged</w:styles>"},
             {"word/media/image1.png", std::string("\x89PNG\r\n\x1a\n", 8)}};
 }
 
@@ -97,9 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string rebuilt = ReadBytes(templ + "/word/document.xml");
-    Check(rebuilt.compare(0, kTemplatePrefix.size() + kBodyStart.size(), kTemplatePrefix + kBodyStart) == 0,
-          "the rebuilt part does not begin with the template's text");
     Check(EndsWith(rebuilt, kDocumentClose), "the rebuilt part does not end with " + kDocumentClose);
+    // The document and every part moved in must load in a word processor.
+    for (const std::string& path : PlainTree(templ)) {
+        if (path.back() == '/' || !IsXmlPartName(std::wstring(FromUtf8(path)))) continue;
+        Check(IsWellFormedXmlFile(FromUtf8(templ + "/" + path)), path + " is not well-formed XML");
+    }
     Check(ReadBytes(templ + "/word/styles.xml") == DamagedParts()[0].bytes, "the damaged styles were not moved");
 
     {

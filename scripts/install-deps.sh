@@ -11,7 +11,7 @@ set -euo pipefail
 # Compiling anything in the tree, the engine's libraries included.
 build=(
   g++ cmake ninja-build make pkg-config
-  zlib1g-dev
+  zlib1g-dev libexpat1-dev
 )
 # The program: Qt (the SVG module renders the artwork during the build), chmcmd,
 # which compiles the help file during the build, the font the look asks for, and

@@ -120,11 +120,14 @@ TEST(TemplatePackageTest, MainDocumentIsTheBlankPageTheRebuildExpects) {
     const std::string& document = entries[3].data;
     ASSERT_EQ(entries[3].name, "word/document.xml");
 
-    EXPECT_EQ(document.size(), 985u);
-    EXPECT_EQ(document.find("<w:body>"), 645u);
-    EXPECT_EQ(document.find("<w:body>", 646), std::string::npos);
+    // The root declares the namespaces of current word processors, so that copied
+    // paragraphs keep the prefixes they use when the damaged root is lost.
+    EXPECT_EQ(document.size(), 3276u);
+    EXPECT_EQ(document.find("<w:body>"), 2936u);
+    EXPECT_EQ(document.find("<w:body>", 2937), std::string::npos);
     EXPECT_NE(document.substr(0, 3), "\xEF\xBB\xBF");
-    for (const char* prefix : {"ve", "o", "r", "m", "v", "wp", "w10", "w", "wne"}) {
+    for (const char* prefix : {"ve", "o", "r", "m", "v", "wp", "w10", "w", "wne", "mc", "w14", "w15", "w16se", "w16cid",
+                               "w16", "w16cex", "wp14", "wps", "wpg", "wpc"}) {
         EXPECT_NE(document.find(std::string(" xmlns:") + prefix + "=\""), std::string::npos) << prefix;
     }
     for (const char* fragment :

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "CraftedPackages.h"
 #include "DocumentBuilder.h"
 #include "PackageBuilder.h"
 #include "TestSupport.h"
@@ -17,13 +18,6 @@
 using namespace testing_support;
 
 namespace {
-
-// The template package's parts as the program embeds them.
-std::string TemplatePartsFolder() {
-    std::string here = __FILE__;  // .../tests/engine/AdvancedChainTest.cpp
-    for (int up = 0; up < 3; ++up) here = here.substr(0, here.rfind('/'));
-    return here + "/res/template/parts";
-}
 
 const char kContentTypes[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
@@ -87,7 +81,7 @@ TEST(AdvancedChain, ARebuiltPackageOpensInWriterWithTheRecoveredText) {
     const CString extracted = work.Join(L"Damaged/");
     ASSERT_TRUE(CreateDirectoryW(extracted));
     ASSERT_TRUE(CreateDirectoryW(outputFolder));
-    ASSERT_EQ(RunCommand("cp -r " + ShellQuote(TemplatePartsFolder()) + " " +
+    ASSERT_EQ(RunCommand("cp -r " + ShellQuote(SourceTreePath("res/template/parts")) + " " +
                          ShellQuote(ToUtf8(templateFolder.Left(templateFolder.GetLength() - 1)))),
               0);
 
@@ -110,9 +104,11 @@ TEST(AdvancedChain, ARebuiltPackageOpensInWriterWithTheRecoveredText) {
     ZipArchiveContents contents;
     std::string error;
     ASSERT_TRUE(ParseZipArchive(ReadFileBytes(package), contents, error)) << error;
-    // The damaged package's parts came in; the template kept those it lacked.
+    // The damaged package's parts came in; the template's parts and the salvaged
+    // files that no relationship reaches stayed out.
     EXPECT_EQ(ZipEntryContent(*contents.Find("word/styles.xml")), kStyles);
-    EXPECT_NE(contents.Find("word/theme/theme1.xml"), nullptr);
+    EXPECT_EQ(contents.Find("word/theme/theme1.xml"), nullptr);
+    EXPECT_EQ(contents.Find("word/media/image1.png"), nullptr);
 
     const std::string profile = "file://" + ToUtf8(work.Join(L"lo-profile"));
     std::string log;

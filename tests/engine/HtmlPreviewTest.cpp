@@ -66,11 +66,20 @@ std::vector<HtmlCase> HtmlCases() {
                   r.m_strAlign = L"center";
               }),
           End()},
-         "<p style=\"font-family:Arial;color:FF0000;font-size:14pt;font-weight:Bold;font-style:Italic;\">"
+         "<p style=\"font-family:Arial;color:#FF0000;font-size:14pt;font-weight:Bold;font-style:Italic;\">"
          "<span style=\"background-color:yellow;\"><u><center>->\tT</center></u></span>"},
         {"before any run properties: empty values are written, size 0 is not",
          {TextRun(L"x", [](RunRecord& r) { r = RunRecord(), r.m_strText = L"x", r.m_strAlign = L"NULL"; })},
          "<p style=\"font-family:;color:;\"><span style=\"background-color:;\">x</span>"},
+        {"a colour that is not six hexadecimal digits is written as stored",
+         {TextRun(L"a", [](RunRecord& r) { r.m_strColor = L"auto"; }), End(),
+          TextRun(L"b", [](RunRecord& r) { r.m_strColor = L"00800G"; }), End(),
+          TextRun(L"c", [](RunRecord& r) { r.m_strColor = L"0080001"; }), End(),
+          TextRun(L"d", [](RunRecord& r) { r.m_strColor = L"00a0ff"; })},
+         "<p style=\"font-family:Default;color:auto;font-size:12pt;\">a</p>"
+         "<p style=\"font-family:Default;color:00800G;font-size:12pt;\">b</p>"
+         "<p style=\"font-family:Default;color:0080001;font-size:12pt;\">c</p>"
+         "<p style=\"font-family:Default;color:#00a0ff;font-size:12pt;\">d"},
         {"alignment other than center exactly", {TextRun(L"x", [](RunRecord& r) { r.m_strAlign = L"Center"; })}, kPlain + "x"},
         {"two runs of four hashes", {TextRun(L"####"), TextRun(L"####"), End()},
          kPlain + "####<p>&nbsp;</p>" + kPlain + "####"},

@@ -2,6 +2,8 @@
 // of the damaged package's parts over the template's.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,13 @@ const std::string kTemplatePrefix =
     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">";
 const std::string kTemplateDocument =
     kTemplatePrefix + "<w:body><w:p/><w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:body></w:document>";
+
+// A sound content types part that names the main document.
+const std::string kDamagedTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+    "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
 
 std::string Expected(const std::string& body) { return kTemplatePrefix + "<w:body>" + body + "</w:body></w:document>"; }
 
@@ -104,19 +113,21 @@ std::vector<RangeCase> RangeCases() {
         {"a table copies from its start tag to before its end tag", kTableDoc,
          {{L"ParaStart", tps}, {L"ParaEnd", tpe}, {L"TableStart", ts}, {L"TableEnd", te}},
          paraCopy + kTable.substr(0, kTable.size() - 8) + "</w:tbl>"},
-        {"a nested table stops at the inner end tag; the outer paragraph follows on its own", kNestedDoc,
+        {"a table range cut at an inner table's end is left out; the paragraph after it is kept", kNestedDoc,
          {{L"TableStart", ns}, {L"TableEnd", innerEnd}, {L"ParaStart", tailStart}, {L"ParaEnd", tailEnd},
           {L"TableEnd", outerEnd}},
-         "<w:tbl><w:tr><w:tc>" + kInner.substr(0, kInner.size() - 8) + "</w:tbl>" +
-             "<w:p w:rsidR=\"3\"><w:r><w:t>Tail</w:t></w:r> </w:p>"},
+         "<w:p w:rsidR=\"3\"><w:r><w:t>Tail</w:t></w:r> </w:p>"},
+        {"a nested table is copied whole between the outer start and the outer end", kNestedDoc,
+         {{L"TableStart", ns}, {L"TableEnd", outerEnd}},
+         kNestedDoc.substr(kNestedDoc.find("<w:tbl>"), kNestedDoc.rfind("</w:tbl>") + 8 - kNestedDoc.find("<w:tbl>"))},
         {"a last marker that is a start copies nothing", kParaDoc,
          {{L"ParaStart", ps}, {L"ParaEnd", pe}, {L"ParaStart", ps}}, paraCopy},
         {"an empty marker list gives an empty body", kParaDoc, {}, ""},
         {"a start followed by another start copies nothing", kParaDoc,
          {{L"ParaStart", ps}, {L"TableStart", ps}, {L"ParaEnd", pe}}, ""},
         {"an end without a start copies nothing", kParaDoc, {{L"ParaEnd", pe}, {L"TableEnd", pe}}, ""},
-        {"a table whose end lies before its start copies nothing but still closes", kTableDoc,
-         {{L"TableStart", te}, {L"TableEnd", ts}}, "</w:tbl>"},
+        {"a table whose end lies before its start copies nothing", kTableDoc, {{L"TableStart", te}, {L"TableEnd", ts}},
+         ""},
     };
 }
 
@@ -140,15 +151,75 @@ INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildRanges, ::testing::ValuesIn(RangeCases(
                              return name;
                          });
 
-TEST_F(RebuildFixture, CopiedBytesAreNotChangedWhateverTheyHold) {
-    // Bytes of any value, a zero byte included, pass through as they are.
-    std::string text;
-    for (int b = 0; b < 256; ++b) text.push_back(static_cast<char>(b));
-    std::string doc = "<w:body><w:p w:rsidR=\"1\">" + text + "</w:p>";
-    int s = ParaStartAt(doc, "<w:p w:rsidR"), e = ParaEndAt(doc, 30);
-    EXPECT_EQ(Rebuild(doc, {{L"ParaStart", s}, {L"ParaEnd", e}}), 1);
-    EXPECT_EQ(RebuiltDocument(), Expected("<w:p w:rsidR=\"1\">" + text + " </w:p>"));
+struct BlockCase {
+    const char* name;
+    std::string damagedRoot;  // the damaged document's head up to its body
+    std::string paragraph;    // one paragraph, copied when it is well-formed in the rebuilt document
+    bool kept;
+    std::string expectedPrefix;  // the rebuilt document's text before its body
+};
+
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const std::string kW14Root = "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                             "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">";
+const std::string kStrictRoot = "<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\" "
+                                "w:conformance=\"strict\">";
+
+std::vector<BlockCase> BlockCases() {
+    const std::string modern = "<w:p w14:paraId=\"1A2B\" w:rsidR=\"1\"><w:r><w:t>Hi</w:t></w:r></w:p>";
+    const std::string plain = "<w:p w:rsidR=\"1\"><w:r><w:t>Hi</w:t></w:r></w:p>";
+    return {
+        {"well-formed bytes pass unchanged: entities, comments, character references, multibyte text", kW14Root,
+         "<w:p w:rsidR=\"1\"><!-- c --><w:r><w:t xml:space='preserve'> a &amp; b &#x263A; \xC3\xA9\t</w:t></w:r></w:p>",
+         true, kDeclaration + kW14Root},
+        {"the damaged document's root declares the prefixes its paragraphs use", kDeclaration + kW14Root, modern, true,
+         kDeclaration + kW14Root},
+        {"a root found after comments and processing instructions", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- x -->"
+         "<?pi x?>\r\n" + kW14Root, modern, true, kDeclaration + kW14Root},
+        {"a prefix that no root declares leaves its paragraph out", kDeclaration + kW14Root,
+         "<w:p w15:collapsed=\"1\" w:rsidR=\"1\"/>", false, kDeclaration + kW14Root},
+        {"a strict document keeps its own root", kDeclaration + kStrictRoot, plain, true, kDeclaration + kStrictRoot},
+        {"a root cut by the damage gives way to the template's", "<w:document xmlns:w14=\"http://schemas.micro", plain, true,
+         kTemplatePrefix},
+        {"a root of another element gives way to the template's", "<w:other xmlns:w=\"http://schemas.openxmlformats.org/"
+         "wordprocessingml/2006/main\">", plain, true, kTemplatePrefix},
+        {"a root whose w prefix names another namespace gives way to the template's",
+         "<w:document xmlns:w=\"urn:other\">", plain, true, kTemplatePrefix},
+        {"a self-closing root gives way to the template's", kW14Root.substr(0, kW14Root.size() - 1) + "/>", plain, true,
+         kTemplatePrefix},
+        {"bytes that are not UTF-8 leave their paragraph out", kW14Root, "<w:p w:rsidR=\"1\"><w:t>\xFF\xFE</w:t></w:p>",
+         false, kDeclaration + kW14Root},
+        {"a zero byte leaves its paragraph out", kW14Root, std::string("<w:p w:rsidR=\"1\">\0</w:p>", sizeof("<w:p w:rsidR=\"1\">\0</w:p>") - 1), false,
+         kDeclaration + kW14Root},
+        {"an unclosed element leaves its paragraph out", kW14Root, "<w:p w:rsidR=\"1\"><w:r><w:t>Hi</w:r></w:p>", false,
+         kDeclaration + kW14Root},
+        {"a range that closes the body leaves its paragraph out", kW14Root,
+         "<w:p w:rsidR=\"1\"/></w:body><w:body><w:p w:rsidR=\"2\"></w:p>", false, kDeclaration + kW14Root},
+        {"an undefined entity leaves its paragraph out", kW14Root, "<w:p w:rsidR=\"1\">&nbsp;</w:p>", false,
+         kDeclaration + kW14Root},
+    };
 }
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class RebuildBlocks : public RebuildFixture, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(RebuildBlocks, CopiesABlockOnlyWhenItIsWellFormedInTheRebuiltDocument) {
+    const BlockCase& c = GetParam();
+    const std::string doc = c.damagedRoot + "<w:body>" + c.paragraph + "</w:body></w:document>";
+    const int s = static_cast<int>(doc.find("<w:p ")), e = static_cast<int>(doc.rfind("</w:p>")) - 12;
+    EXPECT_EQ(Rebuild(doc, {{L"ParaStart", s}, {L"ParaEnd", e}}), 1);
+    const std::string copy = doc.substr(s, e - s + 12) + " </w:p>";
+    EXPECT_EQ(RebuiltDocument(), c.expectedPrefix + "<w:body>" + (c.kept ? copy : "") + "</w:body></w:document>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildBlocks, ::testing::ValuesIn(BlockCases()),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
 
 TEST_F(RebuildFixture, ATemplateWithoutBodyEndsTheStepBeforeAnyChange) {
     const std::string noBody = kTemplatePrefix + "<w:p/></w:document>";
@@ -171,13 +242,13 @@ TEST_F(RebuildFixture, AMissingTemplateDocumentEndsTheStep) {
 }
 
 TEST_F(RebuildFixture, AMissingDamagedDocumentKeepsTheTemplatesButStillMovesParts) {
-    ASSERT_TRUE(WriteFileBytes(damaged + L"[Content_Types].xml", "damaged types"));
+    ASSERT_TRUE(WriteFileBytes(damaged + L"[Content_Types].xml", kDamagedTypes));
     ASSERT_EQ(scanner.OpenDocumentXml(damaged + L"word/document.xml"), 0);
     scanner.m_Markers = {{L"ParaStart", 0}, {L"ParaEnd", 10}};
     EXPECT_EQ(scanner.RebuildDocumentXml(damaged, templ), 1);
     EXPECT_EQ(RebuiltDocument(), kTemplateDocument);
     EXPECT_TRUE(scanner.m_Markers.empty());
-    EXPECT_EQ(ReadFileBytes(templ + L"[Content_Types].xml"), "damaged types");
+    EXPECT_EQ(ReadFileBytes(templ + L"[Content_Types].xml"), kDamagedTypes);
 }
 
 TEST_F(RebuildFixture, AFullDiskLeavesNoHalfWrittenDocumentAndMovesNothing) {
@@ -197,42 +268,137 @@ TEST_F(RebuildFixture, AFullDiskLeavesNoHalfWrittenDocumentAndMovesNothing) {
     EXPECT_FALSE(FileExists(templ + L"[Content_Types].xml"));
 }
 
-TEST_F(RebuildFixture, TheElevenRecoverablePartsReplaceTheTemplatesAndNothingElseMoves) {
-    MakeFolders(root.Path(), {"damaged/_rels", "damaged/docProps", "damaged/word/_rels", "damaged/word/media",
-                              "damaged/word/theme", "template/_rels", "template/docProps", "template/word/_rels",
-                              "template/word/theme"});
-    const std::vector<std::string> damagedFiles = {
-        "[Content_Types].xml", "_rels/.rels",          "docProps/app.xml",      "docProps/custom.xml",
-        "word/settings.xml",   "word/styles.xml",      "word/_rels/document.xml.rels",
-        "word/media/image1.png", "word/fontTable.xml", "word/theme/theme2.xml", "word/numbering.xml",
-        "word/header1.xml",    "word/footnotes.xml"};
-    for (const auto& f : damagedFiles) ASSERT_TRUE(WriteFileBytes(damaged + FromUtf8(f), "damaged " + f));
-    const std::vector<std::string> templateFiles = {
-        "[Content_Types].xml", "_rels/.rels",        "docProps/app.xml",   "docProps/core.xml",
-        "word/settings.xml",   "word/styles.xml",    "word/_rels/document.xml.rels",
-        "word/fontTable.xml",  "word/theme/theme1.xml", "word/webSettings.xml"};
-    for (const auto& f : templateFiles) ASSERT_TRUE(WriteFileBytes(templ + FromUtf8(f), "template " + f));
+namespace {
+const std::string kRelsStart =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+const std::string kType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+std::string Rel(const std::string& id, const std::string& kind, const std::string& target, const std::string& mode = "") {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kType + kind + "\" Target=\"" + target + "\"" +
+           (mode.empty() ? "" : " TargetMode=\"" + mode + "\"") + "/>";
+}
+std::string Rels(const std::string& relationships) { return kRelsStart + relationships + "</Relationships>"; }
+const std::string kWordNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+std::string Part(const std::string& root) { return "<w:" + root + " " + kWordNs + "/>"; }
+
+void WriteTree(const CString& folder, const std::map<std::string, std::string>& files) {
+    for (const auto& [name, bytes] : files) {
+        for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+            CreateDirectoryW(folder + FromUtf8(name.substr(0, slash)));
+        ASSERT_TRUE(WriteFileBytes(folder + FromUtf8(name), bytes)) << name;
+    }
+}
+
+// Every relationship target of every .rels file in folder, as part names.
+std::vector<std::string> DanglingTargets(const CString& folder) {
+    std::vector<std::string> dangling;
+    for (const std::string& file : ListTree(folder)) {
+        if (!file.ends_with(".rels")) continue;
+        const std::string rels = ReadFileBytes(folder + FromUtf8(file));
+        std::string base = file.substr(0, file.find("_rels/"));
+        for (std::size_t at = rels.find("Target=\""); at != std::string::npos; at = rels.find("Target=\"", at + 1)) {
+            const std::size_t end = rels.find('"', at + 8);
+            const std::string target = rels.substr(at + 8, end - at - 8);
+            const std::size_t close = rels.find("/>", at);
+            if (rels.substr(at, close - at).find("External") != std::string::npos) continue;
+            std::string name = target[0] == '/' ? target.substr(1) : base + target;
+            for (std::size_t space = name.find("%20"); space != std::string::npos; space = name.find("%20"))
+                name.replace(space, 3, " ");
+            if (!FileExists(folder + FromUtf8(name))) dangling.push_back(file + " -> " + target);
+        }
+    }
+    return dangling;
+}
+}  // namespace
+
+TEST_F(RebuildFixture, TheRelationshipsDecideWhichPartsMakeThePackage) {
+    WriteTree(templ, {{"[Content_Types].xml", kDamagedTypes},
+                      {"_rels/.rels", Rels(Rel("rId1", "officeDocument", "word/document.xml"))},
+                      {"word/_rels/document.xml.rels",
+                       Rels(Rel("rId1", "styles", "styles.xml") + Rel("rId2", "settings", "settings.xml") +
+                            Rel("rId3", "theme", "theme/theme1.xml"))},
+                      {"word/styles.xml", Part("styles")},
+                      {"word/settings.xml", Part("settings")},
+                      {"word/theme/theme1.xml", "<a:theme xmlns:a=\"urn:a\">template</a:theme>"},
+                      {"docProps/app.xml", "<Properties/>"}});
+    WriteTree(damaged, {
+        {"[Content_Types].xml", kDamagedTypes},
+        {"_rels/.rels", Rels(Rel("rId1", "officeDocument", "word/document.xml") +
+                             "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                             "relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>")},
+        {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"urn:cp\"/>"},
+        {"docProps/custom.xml", "<Properties/>"},  // nothing references it
+        {"word/_rels/document.xml.rels",
+         Rels(Rel("rId1", "styles", "styles.xml") + Rel("rId2", "header", "header1.xml") +
+              Rel("rId3", "footnotes", "/word/footnotes.xml") + Rel("rId4", "image", "media/image%201.png") +
+              Rel("rId5", "theme", "theme/theme1.xml") + Rel("rId6", "comments", "comments.xml") +
+              Rel("rId7", "hyperlink", "http://example.com/", "External") +
+              Rel("rId8", "customXml", "../customXml/item1.xml") + Rel("rId9", "image", "../../outside.png"))},
+        {"word/styles.xml", "<w:styles " + kWordNs + "><w:style"},  // cut short
+        {"word/header1.xml", Part("hdr")},
+        {"word/_rels/header1.xml.rels", Rels(Rel("rId1", "image", "media/image2.png"))},
+        {"word/footnotes.xml", Part("footnotes")},
+        {"word/media/image 1.png", "png one"},
+        {"word/media/image2.png", "png two"},
+        {"word/media/junk.bin", "junk"},
+        {"word/theme/theme1.xml", "<a:theme xmlns:a=\"urn:a\">damaged</a:theme>"},
+        {"customXml/item1.xml", "<data/>"},
+        {"word/stray.xml", "<w:x"},
+    });
+    ASSERT_TRUE(WriteFileBytes(root.Join(L"outside.png"), "outside"));
 
     EXPECT_EQ(Rebuild(kParaDoc, {}), 1);
 
-    // Folders are replaced whole; a part the damaged package lacks keeps the template's.
     EXPECT_EQ(ListTree(templ),
-              (std::vector<std::string> {"[Content_Types].xml", "_rels/", "_rels/.rels", "docProps/", "docProps/app.xml",
-                                         "docProps/custom.xml", "word/", "word/_rels/", "word/_rels/document.xml.rels",
-                                         "word/document.xml", "word/fontTable.xml", "word/media/",
-                                         "word/media/image1.png", "word/numbering.xml", "word/settings.xml",
-                                         "word/styles.xml", "word/theme/", "word/theme/theme2.xml",
-                                         "word/webSettings.xml"}));
-    for (const auto& f : damagedFiles) {
-        SCOPED_TRACE(f);
-        bool moved = f != "word/header1.xml" && f != "word/footnotes.xml";
-        EXPECT_EQ(FileExists(templ + FromUtf8(f)), moved);
-        EXPECT_EQ(FileExists(damaged + FromUtf8(f)), !moved);  // moved, not copied
-        if (moved) {
-            EXPECT_EQ(ReadFileBytes(templ + FromUtf8(f)), "damaged " + f);
-        }
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/", "_rels/.rels", "customXml/",
+                                        "customXml/item1.xml", "docProps/", "docProps/core.xml", "word/", "word/_rels/",
+                                        "word/_rels/document.xml.rels", "word/_rels/header1.xml.rels",
+                                        "word/document.xml", "word/footnotes.xml", "word/header1.xml", "word/media/",
+                                        "word/media/image 1.png", "word/media/image2.png", "word/styles.xml",
+                                        "word/theme/", "word/theme/theme1.xml"}));
+    EXPECT_EQ(ReadFileBytes(templ + L"word/styles.xml"), Part("styles"));  // the sound part stays
+    EXPECT_EQ(ReadFileBytes(templ + L"word/theme/theme1.xml"), "<a:theme xmlns:a=\"urn:a\">damaged</a:theme>");
+    EXPECT_FALSE(FileExists(damaged + L"word/header1.xml"));  // moved, not copied
+    EXPECT_TRUE(FileExists(damaged + L"word/stray.xml"));
+    EXPECT_EQ(DanglingTargets(templ), std::vector<std::string>{});
+    const std::string rels = ReadFileBytes(templ + L"word/_rels/document.xml.rels");
+    for (const char* id : {"rId1", "rId2", "rId3", "rId4", "rId5", "rId7", "rId8"})
+        EXPECT_NE(rels.find("Id=\"" + std::string(id) + "\""), std::string::npos) << id;
+    for (const char* id : {"rId6", "rId9"}) EXPECT_EQ(rels.find("Id=\"" + std::string(id) + "\""), std::string::npos) << id;
+    // Parts that the types did not name get a type of their own.
+    const std::string types = ReadFileBytes(templ + L"[Content_Types].xml");
+    for (const char* override :
+         {"PartName=\"/word/footnotes.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+          "wordprocessingml.footnotes+xml\"",
+          "PartName=\"/word/header1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+          "wordprocessingml.header+xml\"",
+          "PartName=\"/word/media/image2.png\" ContentType=\"image/png\"",
+          "PartName=\"/word/document.xml\" ContentType=\"application/vnd.openxmlformats-officedocument."
+          "wordprocessingml.document.main+xml\""}) {
+        EXPECT_NE(types.find(override), std::string::npos) << override << "\n" << types;
     }
-    EXPECT_EQ(ReadFileBytes(templ + L"word/webSettings.xml"), "template word/webSettings.xml");
+}
+
+TEST_F(RebuildFixture, ReferencesToPartsThePackageLacksAreLeftOutOfTheCopiedParagraphs) {
+    WriteTree(damaged, {{"word/_rels/document.xml.rels",
+                         Rels(Rel("rId1", "footnotes", "footnotes.xml") + Rel("rId2", "header", "header1.xml") +
+                              Rel("rId3", "footer", "footer1.xml"))},
+                        {"word/footer1.xml", Part("ftr")}});
+    const std::string doc =
+        "<w:document " + kWordNs + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<w:body><w:p w:rsidR=\"1\"><w:r><w:t>a</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r>"
+        "<w:endnoteReference w:id=\"2\"></w:endnoteReference></w:r><w:commentRangeStart w:id=\"0\"/><w:r>"
+        "<w:commentReference w:id=\"0\"/></w:r><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>"
+        "<w:footerReference w:type=\"default\" r:id=\"rId3\"/><w:headerReference w:type=\"first\"/></w:sectPr></w:pPr>"
+        "</w:p></w:body></w:document>";
+    const int s = static_cast<int>(doc.find("<w:p ")), e = static_cast<int>(doc.rfind("</w:p>")) - 12;
+    EXPECT_EQ(Rebuild(doc, {{L"ParaStart", s}, {L"ParaEnd", e}}), 1);
+    const std::string rebuilt = RebuiltDocument();
+    EXPECT_NE(rebuilt.find("<w:p w:rsidR=\"1\"><w:r><w:t>a</w:t></w:r><w:r></w:r><w:r></w:r>"
+                           "<w:commentRangeStart w:id=\"0\"/><w:r></w:r><w:pPr><w:sectPr>"
+                           "<w:footerReference w:type=\"default\" r:id=\"rId3\"/></w:sectPr></w:pPr> </w:p>"),
+              std::string::npos)
+        << rebuilt;
+    EXPECT_EQ(DanglingTargets(templ), std::vector<std::string>{});
 }
 
 struct ReplaceCase {

@@ -224,8 +224,15 @@ std::vector<StructureCase> StructureCases() {
         std::string outer = "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("A")) +
                             "</w:tc></w:tr><w:tr w:rsidR=\"2\"><w:tc>" + inner + ParagraphXml(RunXml("C")) +
                             "</w:tc></w:tr></w:tbl>";
-        cases.push_back({"nested table: the outer rest becomes ordinary paragraphs", outer,
-                         {Cell(L"A", 1, 1), Cell(L"B", 2, 1), TextRun(L"C"), kEnd}});
+        cases.push_back({"nested table: its text stays in the outer cell, in document order", outer,
+                         {Cell(L"A", 1, 1), Cell(L"B", 2, 1), Cell(L"C", 2, 1)}});
+        // The outer cell's text before the inner table is kept too.
+        std::string around = "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("before")) + inner +
+                             ParagraphXml(RunXml("after")) + "</w:tc><w:tc>" + ParagraphXml(RunXml("next")) +
+                             "</w:tc></w:tr></w:tbl>" + ParagraphXml(RunXml("body"));
+        cases.push_back({"nested table inside a cell between its paragraphs", around,
+                         {Cell(L"before", 1, 1), Cell(L"B", 1, 1), Cell(L"after", 1, 1), Cell(L"next", 1, 2),
+                          TextRun(L"body"), kEnd}});
     }
     cases.push_back({"table start without end", "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("x")) +
                                                     ParagraphXml(RunXml("y")),

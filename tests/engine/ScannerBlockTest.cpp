@@ -171,7 +171,10 @@ const std::wstring PS = L"ParaStart", PE = L"ParaEnd", TS = L"TableStart", TE = 
 const CollapseCase kCollapseCases[] = {
     {"table between paragraphs", {PS, TS, PS, PE, TE, PS, PE}, {PS, TS, TE, PS, PE}},
     {"table start without end keeps the last marker", {TS, PS, PE}, {TS, PE}},
-    {"nested table pairs with the first inner end", {TS, PS, PE, TS, PS, PE, TE, PS, PE, TE}, {TS, TE, PS, PE, TE}},
+    {"nested table is swallowed by the outer table, which keeps its own end",
+     {TS, PS, PE, TS, PS, PE, TE, PS, PE, TE}, {TS, TE}},
+    {"two levels of nesting, then a paragraph", {TS, TS, TS, TE, TE, PS, PE, TE, PS, PE}, {TS, TE, PS, PE}},
+    {"nested table whose outer end is missing keeps the last marker", {TS, TS, PS, PE, TE, PS, PE}, {TS, PE}},
     {"table start in last place", {PS, PE, TS}, {PS, PE, TS}},
     {"two tables in a row", {TS, PS, PE, TE, TS, PS, PE, TE}, {TS, TE, TS, TE}},
     {"one marker", {TS}, {TS}},
@@ -180,7 +183,7 @@ const CollapseCase kCollapseCases[] = {
 
 class Collapse : public testing::TestWithParam<CollapseCase> {};
 
-TEST_P(Collapse, PairsEveryTableStartWithTheNextTableEnd) {
+TEST_P(Collapse, PairsEveryTableStartWithItsOwnTableEnd) {
     testing_support::TestApp app;
     RecordingWindow window;
     CDocxXmlScanner scanner;

@@ -1,0 +1,68 @@
+#include "engine/DocumentRoot.h"
+
+#include <vector>
+
+#include "engine/XmlCheck.h"
+
+namespace {
+constexpr std::string_view kRootName = "<w:document";
+// A root start tag declaring every namespace of a current word processor is a
+// few kilobytes; the head read for it is bounded.
+constexpr UINT kHeadLength = 64 << 10;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
+
+void SplitTemplatePrefix(const std::string& prefix, std::string& declaration, std::string& root) {
+    const std::size_t at = prefix.find(kRootName);
+    declaration = prefix.substr(0, at == std::string::npos ? prefix.size() : at);
+    root = at == std::string::npos ? std::string() : prefix.substr(at);
+}
+
+std::string FindDocumentRootTag(CFile& file, std::string_view declaration) {
+    std::vector<char> head(kHeadLength);
+    file.Seek(0, CFile::begin);
+    const UINT got = file.Read(head.data(), kHeadLength);
+    std::string_view text(head.data(), got);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    // Past the declaration, processing instructions, comments and white space.
+    for (;;) {
+        std::size_t i = 0;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        text.remove_prefix(i);
+        std::string_view close;
+        if (text.substr(0, 2) == "<?") close = "?>";
+        else if (text.substr(0, 4) == "<!--") close = "-->";
+        else break;
+        const std::size_t end = text.find(close);
+        if (end == std::string_view::npos) return {};
+        text.remove_prefix(end + close.size());
+    }
+    if (text.substr(0, kRootName.size()) != kRootName || text.size() <= kRootName.size() ||
+        !(IsBlank(text[kRootName.size()]) || text[kRootName.size()] == '>')) {
+        return {};
+    }
+    char quote = 0;
+    std::size_t end = std::string_view::npos;
+    for (std::size_t i = kRootName.size(); i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            end = i;
+            break;
+        }
+    }
+    if (end == std::string_view::npos || text[end - 1] == '/') return {};
+    std::string tag(text.substr(0, end + 1));
+    XmlFragmentCheck check(std::string(declaration) + tag + "<w:body>", "</w:body></w:document>");
+    std::vector<XmlFragmentCheck::Range> cuts;
+    if (!check.Check({}, nullptr, cuts)) return {};
+    const std::string& name = check.RootName();
+    if (name != std::string(kMainNamespace) + " document" && name != std::string(kStrictMainNamespace) + " document") {
+        return {};
+    }
+    return tag;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The root start tag that the rebuilt word/document.xml opens with. Copied
+// paragraphs use whatever namespace prefixes their writer declared on its root,
+// so the damaged document's own root start tag is taken when it is found whole;
+// the template's, which declares the namespaces of current word processors,
+// stands in otherwise.
+#include <string>
+#include <string_view>
+
+#include "platform/core/File.h"
+
+// The namespaces of the main document's elements and of its relationship ids,
+// in the transitional and the strict form.
+inline constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+inline constexpr std::string_view kStrictMainNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+inline constexpr std::string_view kRelationshipIdNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+inline constexpr std::string_view kStrictRelationshipIdNamespace = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+
+// The "<w:document ...>" start tag at the head of file, when it stands there whole
+// and, after declaration, opens a w:document of either main namespace whose body
+// element "<w:body>" would be namespace-well-formed; else empty.
+std::string FindDocumentRootTag(CFile& file, std::string_view declaration);
+
+// Splits the template's text before its body into the part before the root
+// start tag (the XML declaration) and the root start tag with what follows it.
+void SplitTemplatePrefix(const std::string& prefix, std::string& declaration, std::string& root);

@@ -1,0 +1,40 @@
+#pragma once
+// The content types part ([Content_Types].xml) of a package: reading, the type a
+// part needs when the part names none for it, writing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/CString.h"
+
+struct PackageContentTypes {
+    struct Default {
+        std::string extension, contentType;
+    };
+    struct Override {
+        std::string partName, contentType;  // partName as written: "/word/styles.xml"
+    };
+    std::vector<Default> defaults;
+    std::vector<Override> overrides;
+
+    // False when the part is not well-formed XML.
+    bool Read(const CString& path);
+    bool Write(const CString& path) const;
+
+    // The override for part ("word/styles.xml"), or null; part names compare
+    // without regard to ASCII case, as package part names do.
+    const Override* FindOverride(std::string_view part) const;
+    const Default* FindDefault(std::string_view part) const;
+};
+
+// The content type of the parts that a relationship of the given kind ("styles",
+// "header", ...) reaches; empty for a kind of no fixed type (a picture).
+std::string_view ContentTypeOfKind(std::string_view relationshipKind);
+// The content type for a part reached through a relationship of the given kind,
+// else by its extension; never empty.
+std::string ContentTypeFor(std::string_view relationshipKind, std::string_view part);
+
+// The content type of the main document, which must be named by an override.
+inline constexpr std::string_view kMainDocumentContentType =
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";
+inline constexpr std::string_view kRelationshipsContentType = "application/vnd.openxmlformats-package.relationships+xml";

@@ -1,0 +1,248 @@
+#include "engine/PackagePlan.h"
+
+#include <deque>
+
+#include "engine/PartReplacement.h"
+#include "engine/XmlCheck.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
+
+namespace {
+const std::string kDocumentPart = "word/document.xml";
+const std::string kContentTypesPart = "[Content_Types].xml";
+constexpr std::string_view kOfficeDocumentType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+// The parts of the damaged package that are preferred to the template's: files,
+// and folders whose files are taken one by one.
+const char* const kRecoverableParts[] = {
+    "[Content_Types].xml", "_rels",         "docProps",        "word/settings.xml", "word/styles.xml",
+    "word/_rels",          "word/media",    "word/fontTable.xml", "word/theme",     "word/numbering.xml",
+    "word/webSettings.xml"};
+
+// Every file below folder, as "/"-separated names after prefix. Links are passed
+// over: a package part is never a link, and following one could leave the folder.
+void ListFiles(const CString& folder, const std::string& prefix, std::vector<std::string>& out) {
+    CFileFind finder;
+    BOOL more = finder.FindFile(folder + L"*");
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots() || finder.IsSymbolicLink()) continue;
+        const std::string name = prefix + ToUtf8(std::wstring(finder.GetFileName()));
+        if (finder.IsDirectory())
+            ListFiles(folder + finder.GetFileName() + kPathSeparator, name + "/", out);
+        else
+            out.push_back(name);
+    }
+    finder.Close();
+}
+
+bool IsPlainFile(const CString& path) { return PathFileExistsW(path) && !PathIsDirectoryW(path); }
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& head) { return text.compare(0, head.size(), head) == 0; }
+}  // namespace
+
+CString PackagePlan::PathOf(const std::string& part) const { return m_template + FromUtf8(part); }
+
+CString PackagePlan::SourcePath(const std::string& part, Origin origin) const {
+    return (origin == Origin::kDamaged ? m_damaged : m_template) + FromUtf8(part);
+}
+
+bool PackagePlan::IsSound(const CString& path, const std::string& part) {
+    if (!IsXmlPartName(std::wstring(FromUtf8(part)))) return true;
+    const std::string key = ToUtf8(std::wstring(path));
+    auto it = m_soundness.find(key);
+    if (it != m_soundness.end()) return it->second;
+    const bool sound = IsWellFormedXmlFile(path);
+    m_soundness.emplace(key, sound);
+    return sound;
+}
+
+void PackagePlan::Make(const CString& damagedFolder, const CString& templateFolder) {
+    m_damaged = damagedFolder;
+    m_template = templateFolder;
+    m_templateFiles.clear();
+    ListFiles(m_template, "", m_templateFiles);
+    for (const std::string& file : m_templateFiles) m_candidates[file] = Part{};
+    PreferRecoverableParts();
+    FollowRelationships();
+    CompleteContentTypes();
+}
+
+void PackagePlan::PreferRecoverableParts() {
+    for (const char* name : kRecoverableParts) {
+        const std::string part = name;
+        const CString source = m_damaged + FromUtf8(part);
+        if (PathIsDirectoryW(source)) {
+            std::vector<std::string> files;
+            ListFiles(source + kPathSeparator, part + "/", files);
+            std::vector<std::string> sound;
+            for (const std::string& file : files) {
+                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file), file)) sound.push_back(file);
+            }
+            // A folder that came through whole replaces the template's; otherwise each
+            // sound file replaces its namesake and the template keeps the rest.
+            if (sound.size() == files.size()) {
+                for (auto it = m_candidates.begin(); it != m_candidates.end();) {
+                    it = StartsWith(it->first, part + "/") ? m_candidates.erase(it) : std::next(it);
+                }
+            }
+            for (const std::string& file : sound) m_candidates[file] = Part{Origin::kDamaged, {}};
+        } else if (IsPlainFile(source) && IsSound(source, part)) {
+            m_candidates[part] = Part{Origin::kDamaged, {}};
+        }
+    }
+}
+
+bool PackagePlan::TakeFromDamaged(const std::string& part) {
+    if (part == kDocumentPart || part == kContentTypesPart) return false;
+    const CString source = m_damaged + FromUtf8(part);
+    if (!IsPlainFile(source) || !IsSound(source, part)) return false;
+    m_candidates[part] = Part{Origin::kDamaged, {}};
+    return true;
+}
+
+void PackagePlan::FollowRelationships() {
+    m_final.clear();
+    m_relationships.clear();
+    m_rewrittenRelationships.clear();
+    std::deque<std::string> queue{""};
+    std::set<std::string> reached{""};
+    while (!queue.empty()) {
+        const std::string source = queue.front();
+        queue.pop_front();
+        const std::string relsPart = RelationshipsPartOf(source);
+        if (!m_candidates.count(relsPart) && !TakeFromDamaged(relsPart)) {
+            if (!source.empty()) continue;
+        }
+        std::vector<PackageRelationship> all;
+        bool changed = false;
+        if (m_candidates.count(relsPart) && !ReadRelationships(SourcePath(relsPart, m_candidates[relsPart].origin), all)) {
+            all.clear();
+            changed = true;
+        }
+        std::vector<PackageRelationship>& kept = m_relationships[source];
+        for (PackageRelationship& r : all) {
+            if (r.IsExternal()) {
+                kept.push_back(std::move(r));
+                continue;
+            }
+            const std::string target = ResolveTarget(source, r.target);
+            const bool present = !target.empty() && target != kContentTypesPart && target.find("_rels/") == std::string::npos &&
+                                 (m_candidates.count(target) || TakeFromDamaged(target));
+            if (!present) {
+                changed = true;  // a relationship to nothing would make the package unreadable
+                continue;
+            }
+            if (reached.insert(target).second) {
+                m_candidates[target].kind = std::string(r.Kind());
+                queue.push_back(target);
+            }
+            kept.push_back(std::move(r));
+        }
+        if (source.empty() && !reached.count(kDocumentPart)) {
+            // The package must lead to the rebuilt document whatever its relationships said.
+            std::string id = "rIdDocument";
+            for (const PackageRelationship& r : kept) {
+                if (r.id == id) id += "1";
+            }
+            kept.push_back({id, std::string(kOfficeDocumentType), kDocumentPart, {}});
+            reached.insert(kDocumentPart);
+            m_candidates[kDocumentPart].kind = "officeDocument";
+            queue.push_back(kDocumentPart);
+            changed = true;
+        }
+        if (!m_candidates.count(relsPart)) changed = true;
+        m_final.insert(relsPart);
+        if (changed) m_rewrittenRelationships[relsPart] = source;
+    }
+    for (const std::string& part : reached) {
+        if (!part.empty()) m_final.insert(part);
+    }
+    m_final.insert(kContentTypesPart);
+}
+
+void PackagePlan::CompleteContentTypes() {
+    m_contentTypesChanged = false;
+    auto found = m_candidates.find(kContentTypesPart);
+    if (found == m_candidates.end() || !m_contentTypes.Read(SourcePath(kContentTypesPart, found->second.origin))) {
+        m_contentTypes = PackageContentTypes{};
+        m_contentTypes.defaults.push_back({"xml", "application/xml"});
+        m_contentTypesChanged = true;
+    }
+    for (const std::string& part : m_final) {
+        if (part == kContentTypesPart) continue;
+        if (m_contentTypes.FindOverride(part)) continue;
+        const bool isRelationships = part.find("_rels/") != std::string::npos;
+        const auto candidate = m_candidates.find(part);
+        const std::string kind = part == kDocumentPart         ? std::string("officeDocument")
+                                 : candidate != m_candidates.end() ? candidate->second.kind
+                                                                   : std::string();
+        const PackageContentTypes::Default* byExtension = m_contentTypes.FindDefault(part);
+        // A part of a known role needs its own type: a default for "xml" would make
+        // the main document, a header or the footnotes plain XML files.
+        const std::string_view roleType = isRelationships ? std::string_view() : ContentTypeOfKind(kind);
+        if (byExtension && (roleType.empty() || byExtension->contentType == roleType)) continue;
+        if (isRelationships) {
+            m_contentTypes.defaults.push_back({"rels", std::string(kRelationshipsContentType)});
+        } else {
+            m_contentTypes.overrides.push_back({"/" + part, ContentTypeFor(kind, part)});
+        }
+        m_contentTypesChanged = true;
+    }
+    // Overrides for parts the package does not hold go too.
+    std::set<std::string> present;
+    for (const std::string& part : m_final) present.insert(LowerAscii(part));
+    std::vector<PackageContentTypes::Override> kept;
+    for (auto& o : m_contentTypes.overrides) {
+        if (present.count(LowerAscii(ResolveTarget("", o.partName))))
+            kept.push_back(std::move(o));
+        else
+            m_contentTypesChanged = true;
+    }
+    m_contentTypes.overrides.swap(kept);
+}
+
+const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() const {
+    static const std::vector<PackageRelationship> kNone;
+    auto it = m_relationships.find(kDocumentPart);
+    return it == m_relationships.end() ? kNone : it->second;
+}
+
+bool PackagePlan::DocumentHas(std::string_view kind) const {
+    for (const PackageRelationship& r : DocumentRelationships()) {
+        if (!r.IsExternal() && r.Kind() == kind) return true;
+    }
+    return false;
+}
+
+bool PackagePlan::Apply() const {
+    for (const std::string& file : m_templateFiles) {
+        if (!m_final.count(file)) DeleteFileW(PathOf(file));
+    }
+    for (const std::string& part : m_final) {
+        auto it = m_candidates.find(part);
+        if (it == m_candidates.end() || it->second.origin != Origin::kDamaged) continue;
+        for (std::size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1)) {
+            const CString folder = PathOf(part.substr(0, slash));
+            if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
+        }
+        ReplacePath(m_damaged + FromUtf8(part), PathOf(part));
+    }
+    for (const auto& [relsPart, source] : m_rewrittenRelationships) {
+        for (std::size_t slash = relsPart.find('/'); slash != std::string::npos; slash = relsPart.find('/', slash + 1)) {
+            const CString folder = PathOf(relsPart.substr(0, slash));
+            if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
+        }
+        if (!WriteRelationships(PathOf(relsPart), m_relationships.at(source))) return false;
+    }
+    if (m_contentTypesChanged && !m_contentTypes.Write(PathOf(kContentTypesPart))) return false;
+    return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Which parts make the rebuilt package and where each comes from. The damaged
+// package's recoverable parts are preferred to the template's; every part that
+// the kept relationships reach is carried over with them, and nothing else: a
+// salvaged file that nothing references stays out. A damaged XML part never
+// replaces a sound one. The result is consistent: every internal relationship
+// target exists and every part has a content type.
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/PackageContentTypes.h"
+#include "engine/PackageRelationships.h"
+#include "platform/core/CString.h"
+
+class PackagePlan {
+public:
+    // Decides from what both folders hold; changes neither.
+    void Make(const CString& damagedFolder, const CString& templateFolder);
+
+    // The relationships that word/document.xml keeps: each one's target is in the package.
+    const std::vector<PackageRelationship>& DocumentRelationships() const;
+    // True when the document keeps a relationship of this kind ("footnotes", ...).
+    bool DocumentHas(std::string_view kind) const;
+
+    // Makes the template folder the planned package: moves the chosen parts of the
+    // damaged folder in, removes the template's parts that the package leaves out,
+    // and writes the relationships and content types that had to change. False
+    // when one of those could not be written.
+    bool Apply() const;
+
+private:
+    enum class Origin { kTemplate, kDamaged };
+    struct Part {
+        Origin origin = Origin::kTemplate;
+        std::string kind;  // the relationship kind that first reached it
+    };
+
+    CString PathOf(const std::string& part) const;
+    CString SourcePath(const std::string& part, Origin origin) const;
+    bool IsSound(const CString& path, const std::string& part);
+    void PreferRecoverableParts();
+    // Takes part from the damaged folder when it holds a sound file of that name.
+    bool TakeFromDamaged(const std::string& part);
+    void FollowRelationships();
+    void CompleteContentTypes();
+
+    CString m_damaged, m_template;
+    std::vector<std::string> m_templateFiles;
+    std::map<std::string, Part> m_candidates;  // every part the package could hold
+    std::map<std::string, bool> m_soundness;   // by source path, so that no part is parsed twice
+    std::set<std::string> m_final;              // the parts of the package, relationships parts included
+    // The kept relationships of each part reached, by the part's name ("" for the package).
+    std::map<std::string, std::vector<PackageRelationship>> m_relationships;
+    std::map<std::string, std::string> m_rewrittenRelationships;  // relationships part -> its source part
+    PackageContentTypes m_contentTypes;
+    bool m_contentTypesChanged = false;
+};

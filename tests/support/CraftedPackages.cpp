@@ -1,0 +1,274 @@
+#include "CraftedPackages.h"
+
+#include <climits>
+#include <unistd.h>
+
+#include "DamagedDocx.h"
+#include "PackageBuilder.h"
+
+namespace testing_support {
+namespace {
+const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const std::string kW = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string kRelType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string kStrictW = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+const std::string kStrictR = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+const std::string kStrictRelType = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+const std::string kWordType = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+
+// The root of a document written by a current word processor.
+const std::string kModernRoot =
+    "<w:document xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+    "xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:r=\"" + kR + "\" "
+    "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+    "xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+    "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" xmlns:w=\"" + kW + "\" "
+    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+    "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+    "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\" "
+    "xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\" "
+    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+    "mc:Ignorable=\"w14 w15 wp14\">";
+const std::string kPlainRoot = "<w:document xmlns:w=\"" + kW + "\" xmlns:r=\"" + kR + "\">";
+const std::string kSectionProperties =
+    "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
+    "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
+
+std::string Document(const std::string& root, const std::string& body) {
+    return kDeclaration + root + "<w:body>" + body + kSectionProperties + "</w:body></w:document>";
+}
+
+std::string Para(const std::string& content, const std::string& attributes = " w:rsidR=\"00A1B2C3\"") {
+    return "<w:p" + attributes + ">" + content + "</w:p>";
+}
+std::string Run(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
+std::string TextPara(const std::string& text) { return Para(Run(text)); }
+
+std::string Table(const std::vector<std::vector<std::string>>& rows) {
+    std::string xml = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>";
+    for (const auto& row : rows) {
+        xml += "<w:tr w:rsidR=\"00A1B2C3\">";
+        for (const std::string& cell : row) xml += "<w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"dxa\"/></w:tcPr>" + cell + "</w:tc>";
+        xml += "</w:tr>";
+    }
+    return xml + "</w:tbl>";
+}
+
+struct Relationship {
+    std::string id, type, target;
+};
+std::string Relationships(const std::vector<Relationship>& relationships) {
+    std::string xml = kDeclaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (const Relationship& r : relationships) {
+        xml += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"" + r.target + "\"/>";
+    }
+    return xml + "</Relationships>";
+}
+
+std::string ContentTypes(const std::vector<std::pair<std::string, std::string>>& overrides) {
+    std::string xml = kDeclaration +
+                      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                      "<Override PartName=\"/word/document.xml\" ContentType=\"" + kWordType + "document.main+xml\"/>"
+                      "<Override PartName=\"/word/styles.xml\" ContentType=\"" + kWordType + "styles+xml\"/>";
+    for (const auto& [part, type] : overrides) {
+        xml += "<Override PartName=\"" + part + "\" ContentType=\"" + kWordType + type + "\"/>";
+    }
+    return xml + "</Types>";
+}
+
+std::string Styles(const std::string& ns = kW) {
+    return kDeclaration + "<w:styles xmlns:w=\"" + ns + "\"><w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"22\"/>"
+           "</w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+           "<w:name w:val=\"Normal\"/></w:style></w:styles>";
+}
+
+// A package of the usual parts around document, with more parts and relationships of the document.
+CraftedPackage Package(const char* name, const std::string& document, std::vector<Relationship> documentRelationships,
+                       std::map<std::string, std::string> moreParts,
+                       const std::vector<std::pair<std::string, std::string>>& overrides, std::vector<std::string> shown,
+                       std::vector<std::string> notShown = {}) {
+    documentRelationships.insert(documentRelationships.begin(), {"rId1", kRelType + "styles", "styles.xml"});
+    CraftedPackage package{name, std::move(moreParts), std::move(shown), std::move(notShown)};
+    package.parts.emplace("[Content_Types].xml", ContentTypes(overrides));
+    package.parts.emplace("_rels/.rels", Relationships({{"rId1", kRelType + "officeDocument", "word/document.xml"}}));
+    package.parts.emplace("word/_rels/document.xml.rels", Relationships(documentRelationships));
+    package.parts.emplace("word/document.xml", document);
+    package.parts.emplace("word/styles.xml", Styles());
+    return package;
+}
+
+std::string Notes(const char* element, const char* note, const std::string& text) {
+    const std::string e = element, n = note;
+    return kDeclaration + "<w:" + e + " xmlns:w=\"" + kW + "\">" + "<w:" + n + " w:type=\"separator\" w:id=\"-1\"><w:p><w:r>"
+           "<w:separator/></w:r></w:p></w:" + n + "><w:" + n + " w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r>"
+           "<w:continuationSeparator/></w:r></w:p></w:" + n + "><w:" + n + " w:id=\"1\"><w:p><w:r><w:t>" + text +
+           "</w:t></w:r></w:p></w:" + n + "></w:" + e + ">";
+}
+
+std::string Picture(const std::string& relationshipId) {
+    return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"914400\" "
+           "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic "
+           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+           "name=\"image1.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + relationshipId +
+           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
+           "cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
+           "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
+}
+
+std::string Numbering() {
+    return kDeclaration + "<w:numbering xmlns:w=\"" + kW + "\"><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">"
+           "<w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/><w:lvlJc w:val=\"left\"/>"
+           "<w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum><w:num w:numId=\"1\">"
+           "<w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+}
+}  // namespace
+
+std::vector<CraftedPackage> CraftedPackages() {
+    std::vector<CraftedPackage> packages;
+    const std::string modernParagraphs =
+        Para(Run("Modern paragraph"), " w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" w:rsidR=\"00A1B2C3\"") +
+        Para("<w:r><w:rPr><w14:ligatures w14:val=\"standard\"/></w:rPr><w:t>Ligature run</w:t></w:r>",
+             " w:rsidR=\"00A1B2C3\" w14:paraId=\"2B3C4D5E\"") +
+        Para(Run("Shape follows") + "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t xml:space=\"preserve\"> boxed</w:t></w:r>"
+             "</mc:Choice><mc:Fallback><w:r><w:t xml:space=\"preserve\"> boxed</w:t></w:r></mc:Fallback></mc:AlternateContent>",
+             " w:rsidR=\"00A1B2C3\" w14:paraId=\"3C4D5E6F\"") +
+        Para("<w:pPr><w:rPr><w15:collapsed/></w:rPr></w:pPr>" + Run("Collapsed heading"), " w:rsidR=\"00A1B2C3\"");
+    packages.push_back(Package("paragraphs with w14, w15 and mc markup", Document(kModernRoot, modernParagraphs), {}, {}, {},
+                               {"Modern paragraph", "Ligature run", "Shape follows boxed", "Collapsed heading"}));
+
+    packages.push_back(Package(
+        "comments",
+        Document(kPlainRoot, TextPara("Before the comment") +
+                                 Para("<w:commentRangeStart w:id=\"0\"/>" + Run("Commented words") +
+                                      "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")),
+        {{"rId2", kRelType + "comments", "comments.xml"}},
+        {{"word/comments.xml", kDeclaration + "<w:comments xmlns:w=\"" + kW + "\"><w:comment w:id=\"0\" w:author=\"A\" "
+                               "w:initials=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment></w:comments>"}},
+        {{"/word/comments.xml", "comments+xml"}}, {"Before the comment", "Commented words"}));
+
+    packages.push_back(Package(
+        "footnotes and endnotes",
+        Document(kPlainRoot, Para(Run("Footnoted words") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
+                                 Para(Run("Endnoted words") + "<w:r><w:endnoteReference w:id=\"1\"/></w:r>")),
+        {{"rId2", kRelType + "footnotes", "footnotes.xml"}, {"rId3", kRelType + "endnotes", "endnotes.xml"}},
+        {{"word/footnotes.xml", Notes("footnotes", "footnote", "Foot text")},
+         {"word/endnotes.xml", Notes("endnotes", "endnote", "End text")}},
+        {{"/word/footnotes.xml", "footnotes+xml"}, {"/word/endnotes.xml", "endnotes+xml"}},
+        {"Footnoted words", "Endnoted words"}));
+
+    packages.push_back(Package(
+        "headers and footers",
+        Document(kPlainRoot,
+                 TextPara("Page body") +
+                     Para("<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
+                          "w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr>" +
+                          Run("Section end"))),
+        {{"rId2", kRelType + "header", "header1.xml"}, {"rId3", kRelType + "footer", "footer1.xml"}},
+        {{"word/header1.xml", kDeclaration + "<w:hdr xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>"},
+         {"word/footer1.xml", kDeclaration + "<w:ftr xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>Foot</w:t></w:r></w:p></w:ftr>"}},
+        {{"/word/header1.xml", "header+xml"}, {"/word/footer1.xml", "footer+xml"}}, {"Page body", "Section end"}));
+
+    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + Para(Picture("rId2")) +
+                                                                      TextPara("Picture below")),
+                               {{"rId2", kRelType + "image", "media/image1.png"}},
+                               {{"word/media/image1.png", SolidPng(8, 0, 128, 0)}}, {},
+                               {"Picture above", "Picture below"}));
+
+    const std::string numbered = "<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>";
+    packages.push_back(Package("numbering",
+                               Document(kPlainRoot, Para(numbered + Run("First item")) + Para(numbered + Run("Second item"))),
+                               {{"rId2", kRelType + "numbering", "numbering.xml"}}, {{"word/numbering.xml", Numbering()}},
+                               {{"/word/numbering.xml", "numbering+xml"}}, {"First item", "Second item"}));
+
+    packages.push_back(Package(
+        "a nested table",
+        Document(kPlainRoot,
+                 Table({{TextPara("Outer before") + Table({{TextPara("Inner cell")}}) + TextPara("Outer after"),
+                         TextPara("Outer second")}}) +
+                     TextPara("After the table")),
+        {}, {}, {}, {"Outer before", "Inner cell", "Outer after", "Outer second", "After the table"}));
+
+    {
+        CraftedPackage strict{"a strict-format document", {}, {"Strict paragraph", "Strict cell"}, {}};
+        strict.parts["[Content_Types].xml"] = ContentTypes({});
+        strict.parts["_rels/.rels"] = Relationships({{"rId1", kStrictRelType + "officeDocument", "word/document.xml"}});
+        strict.parts["word/_rels/document.xml.rels"] = Relationships({{"rId1", kStrictRelType + "styles", "styles.xml"}});
+        strict.parts["word/document.xml"] =
+            Document("<w:document xmlns:w=\"" + kStrictW + "\" xmlns:r=\"" + kStrictR + "\" w:conformance=\"strict\">",
+                     TextPara("Strict paragraph") + Table({{TextPara("Strict cell")}}));
+        strict.parts["word/styles.xml"] = Styles(kStrictW);
+        packages.push_back(std::move(strict));
+    }
+
+    {
+        std::string cut = Document(kPlainRoot, TextPara("Before the cut") +
+                                                   Table({{TextPara("Cut cell"), TextPara("Half written cell")}}));
+        cut.resize(cut.find("Half written"));
+        packages.push_back(Package("a document cut inside a table", cut, {}, {}, {}, {"Before the cut"}));
+    }
+
+    {
+        CraftedPackage shortStyles = Package("a styles part cut short",
+                                             Document(kPlainRoot, TextPara("Styled words") + TextPara("More words")), {},
+                                             {}, {}, {"Styled words", "More words"});
+        std::string& styles = shortStyles.parts["word/styles.xml"];
+        styles.resize(styles.size() / 2);
+        packages.push_back(std::move(shortStyles));
+    }
+
+    packages.push_back(Package(
+        "references to parts the salvage lost",
+        Document(kPlainRoot,
+                 Para(Run("Noted words") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference "
+                      "w:id=\"1\"/></w:r><w:r><w:commentReference w:id=\"0\"/></w:r>") +
+                     Para("<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
+                          "w:type=\"default\" r:id=\"rId9\"/></w:sectPr></w:pPr>" + Run("Headed section"))),
+        {{"rId2", kRelType + "header", "header1.xml"}, {"rId3", kRelType + "footnotes", "footnotes.xml"},
+         {"rId4", kRelType + "comments", "comments.xml"}},
+        {}, {{"/word/header1.xml", "header+xml"}}, {"Noted words", "Headed section"}));
+
+    {
+        std::string document = Document(kModernRoot, Para(Run("Kept without its root"), " w14:paraId=\"1A2B3C4D\" w:rsidR=\"1\"") +
+                                                         TextPara("Second kept"));
+        // Damage across the root start tag: its namespace declarations are lost.
+        document.replace(document.find("xmlns:o="), 300, std::string(300, '\x1A'));
+        packages.push_back(Package("a root start tag lost to damage", document, {}, {}, {},
+                                   {"Kept without its root", "Second kept"}));
+    }
+
+    packages.push_back(Package("garbage bytes inside a paragraph",
+                               Document(kPlainRoot, TextPara("Sound first") + TextPara("Garbled\xFF\xFE<w:x") +
+                                                        TextPara("Sound last")),
+                               {}, {}, {}, {"Sound first", "Sound last"}, {"Garbled"}));
+    return packages;
+}
+
+std::string PackageBytes(const CraftedPackage& package) {
+    PackageBuilder builder;
+    for (const auto& [name, bytes] : package.parts) builder.AddDeflated(name, bytes);
+    return builder.Build().bytes;
+}
+
+std::string SourceTreePath(const std::string& relative) {
+    std::string here = __FILE__;  // <source>/tests/support/CraftedPackages.cpp
+    if (here.empty() || here[0] != '/') {
+        // Given relative to the build folder, two levels above the test programs.
+        char exe[PATH_MAX] = {};
+        const ssize_t length = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        std::string build = length > 0 ? std::string(exe, static_cast<std::size_t>(length)) : std::string(".");
+        for (int up = 0; up < 2; ++up) build = build.substr(0, build.rfind('/'));
+        here = build + "/" + here;
+    }
+    for (int up = 0; up < 3; ++up) here = here.substr(0, here.rfind('/'));
+    return here + "/" + relative;
+}
+
+}  // namespace testing_support
