@@ -1,6 +1,7 @@
 // The preview jobs end to end on packages built in code: what the page shows, in
 // order, from the start of the job to its end.
 #include <QImage>
+#include <QWebEngineView>
 
 #include <filesystem>
 #include <optional>
@@ -282,7 +283,7 @@ TEST_F(PreviewJobsTest, StopDuringTheUnzipStepLeavesNothingToScan) {
     }
 }
 
-TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
+TEST_F(PreviewJobsTest, StopDuringTheImageLoopEndsTheJobAsAborted) {
     // The Standard loop makes every thumbnail; the Advanced loop ends before the next.
     const struct {
         int mode;
@@ -290,7 +291,7 @@ TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
         std::vector<CString> log;
     } cases[] = {
         {1, 3, {}},
-        {2, 1, {kLogStarts, kLogImages, L"Image1 recovered...", kCompleted}},
+        {2, 1, {kLogStarts, kLogImages, L"Image1 recovered..."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode == 1 ? "Standard" : "Advanced");
@@ -305,12 +306,16 @@ TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
         };
         WaitForJob();
         EXPECT_TRUE(stopped);
-        EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
-        ExpectEnded(kCompleted);
+        EXPECT_EQ(Statuses(), (std::vector<CString>{kRunning, kAnalyzingFile, kExtractingImages, kImagesDone, kAborted}));
+        ExpectEnded(kAborted);
         ExpectThumbnails(c.thumbnails);
         EXPECT_EQ(LogLines(), c.log);
         if (c.mode == 2) {
             EXPECT_TRUE(ContainsInOrder(Bars(), {Bar{0, 3, 0}, Bar{0, 3, 3}}));
+        } else {
+            // No please-wait page is left turning over an aborted job.
+            ASSERT_NE(m_page->m_Browser.View(), nullptr);
+            EXPECT_EQ(m_page->m_Browser.View()->url().fileName(), QStringLiteral("empty.html"));
         }
         m_onState = nullptr;
         ClosePage();
@@ -340,9 +345,9 @@ TEST_F(PreviewJobsTest, LeavingIsRefusedUntilTheJobHasEndedEvenAfterStop) {
         const CString wait = L"Please wait while process is running.";
         EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{wait, wait, wait, L"Do you want to stop the running process?", wait}));
         EXPECT_TRUE(PageVisible(*m_page));
-        // The engine's loops ended, the job went on to its usual end.
-        EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
-        ExpectEnded(kCompleted);
+        // The engine's loops ended early: what they left is no preview.
+        EXPECT_TRUE(ContainsInOrder(Statuses(), {kScanning, kAnalyzing, kAborted}));
+        ExpectEnded(kAborted);
         m_onState = nullptr;
         ClosePage();
     }
