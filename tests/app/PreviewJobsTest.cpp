@@ -7,7 +7,9 @@
 #include <optional>
 #include <tuple>
 
+#include "FileSizeLimit.h"
 #include "PreviewTestSupport.h"
+#include "SpecialFiles.h"
 #include "platform/core/TextConversion.h"
 
 using testing_support::TempFolder;
@@ -235,11 +237,19 @@ TEST_F(PreviewJobsTest, WhenTheExtractionFolderCannotBeMade) {
     EXPECT_FALSE(PathFileExistsW(workFolder));
 }
 
-TEST_F(PreviewJobsTest, AMissingSourceFileIsReportedAndNothingStarts) {
+// A FIFO would block the unzip for ever and a socket cannot be read: both are
+// refused as a missing file is, before the page turns busy.
+TEST_F(PreviewJobsTest, ASourceThatIsMissingOrNoRegularFileIsRefusedAndNothingStarts) {
+    const CString fifo = m_sources.Join(L"pipe.docx");
+    const CString socketPath = m_sources.Join(L"socket.docx");
+    ASSERT_TRUE(testing_support::MakeFifo(ToUtf8(fifo)));
+    testing_support::BoundSocket socket(ToUtf8(socketPath));
+    ASSERT_TRUE(socket.IsBound());
+    for (const CString& source : {m_sources.Join(L"Gone.docx"), fifo, socketPath})
     for (int mode : {1, 2}) {
-        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        SCOPED_TRACE(ToUtf8(source) + (mode == 1 ? " Standard" : " Advanced"));
         m_boxes.boxes.clear();
-        OpenMissing(mode);
+        OpenOn(mode, source);
         WaitForJob();
         ASSERT_EQ(m_boxes.boxes.size(), 1u);
         EXPECT_EQ(m_boxes.boxes[0].text, L"Selected file is not valid.Please select another file to recover.");
@@ -255,6 +265,77 @@ TEST_F(PreviewJobsTest, AMissingSourceFileIsReportedAndNothingStarts) {
         EXPECT_EQ(end.logLines, 0);
         EXPECT_EQ(end.thumbnails, 0);
         EXPECT_FALSE(WorkFolderExists());
+        ClosePage();
+    }
+}
+
+// The job's last steps (waiting for the view, cleaning the work folder, the
+// running flag) come after Next is shown; Next must not open the save page,
+// whose set-up cleans the work folder, before they are done.
+TEST_F(PreviewJobsTest, NextWhileTheJobIsEndingOnlyAsksToWait) {
+    StandInSuccessors standIns;
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        bool pressed = false;
+        Open(mode, BuildDamagedPackage({}));
+        m_onState = [&](const PreviewPageState& state) {
+            if (!pressed && state.nextShown && state.running == 1) {
+                pressed = true;
+                Click(*m_page, IDC_BTN_NEXT);
+            }
+        };
+        WaitForJob();
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{L"Please wait while process is running."});
+        EXPECT_EQ(m_page->m_pSaveFilesDlg, nullptr);
+        ExpectEnded(kCompleted);
+        // Once the job has ended, Next goes on.
+        Click(*m_page, IDC_BTN_NEXT);
+        ASSERT_NE(m_page->m_pSaveFilesDlg, nullptr);
+        EXPECT_TRUE(PageVisible(*m_page->m_pSaveFilesDlg));
+        delete m_page->m_pSaveFilesDlg;
+        m_page->m_pSaveFilesDlg = nullptr;
+        m_onState = nullptr;
+        ClosePage();
+    }
+}
+
+// A full disk (every write past a few kilobytes fails) from the step before the
+// engine writes: the job ends aborted and leaves nothing in the work folder.
+TEST_F(PreviewJobsTest, AWriteFailureInAnyStepEndsTheJobAsAborted) {
+    const struct {
+        const char* name;
+        int mode;
+        CString trigger;  // the status after which writes fail
+    } cases[] = {
+        {"StandardWriter", 1, L"Verifying data ....(6/6)"},
+        {"AdvancedRebuild", 2, L"Extracting....(4/6)"},
+        {"AdvancedZip", 2, L"Verifying data ....(6/6)"},
+        // From the start: the unzip step cannot write what it extracts.
+        {"StandardUnzip", 1, kRunning},
+        {"AdvancedUnzip", 2, kRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing_support::FileSizeLimit> cap;
+        CString capStatus;
+        bool used = false;
+        Open(c.mode, BuildDamagedPackage({}));
+        m_onState = [&](const PreviewPageState& state) {
+            if (cap && state.status != capStatus) cap.reset();
+            if (!used && state.status == c.trigger) {
+                used = true;
+                capStatus = state.status;
+                cap.emplace(256);  // below any page, part or package the job writes
+            }
+        };
+        WaitForJob();
+        cap.reset();
+        EXPECT_TRUE(used);
+        EXPECT_EQ(Statuses().back(), kAborted);
+        ExpectEnded(kAborted);
+        m_onState = nullptr;
         ClosePage();
     }
 }
