@@ -50,11 +50,6 @@ CString FormatTimeStamp(std::time_t when, const wchar_t* format) {
     return WidenBytes(std::string(buffer, length));
 }
 
-CString WithTrailingSeparator(CString folder) {
-    if (!folder.IsEmpty() && folder.back() != kPathSeparator) folder += kPathSeparator;
-    return folder;
-}
-
 CString OutputFolderPath(const CString& destination, const CString& fileName, const CString& stamp) {
     CString leaf = fileName + stamp;
     leaf.MakeUpper();

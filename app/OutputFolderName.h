@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 
+#include "app/PathHelpers.h"
 #include "platform/core/CString.h"
 
 // The single-file job puts the date in parentheses, the list job does not.
@@ -24,9 +25,6 @@ void SetSaveClockForTesting(std::function<std::time_t()> clock);
 // half-day "AM"/"PM". Empty when the time cannot be converted or the text would
 // exceed kMaxStampLength.
 CString FormatTimeStamp(std::time_t when, const wchar_t* format);
-
-// folder with a trailing separator appended when it lacks one (an empty text stays empty).
-CString WithTrailingSeparator(CString folder);
 
 // destination (given a trailing separator) + fileName + stamp, where only the last
 // two are upper-cased (a to z): on a file system that tells letter cases apart,

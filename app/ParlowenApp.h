@@ -48,8 +48,9 @@ public:
 
     // The name of the folder a damaged file is extracted into: the file's name,
     // except that a name equal to one of W's fixed names ("Sample.docx", "temp.mht",
-    // "Rec_Docx", "Sample docx", in any letter case), or one that names no folder of
-    // its own ("", ".", ".."), gets a trailing "_" so that it cannot collide with them.
+    // "Rec_Docx", "Sample docx", "empty.html", in any letter case), or one that
+    // names no folder of its own ("", ".", ".."), gets a trailing "_" so that it
+    // cannot collide with them.
     static CString DocumentFolderName(const CString& fileName);
     // The two extraction folders of one damaged file, made, with trailing separators:
     // W + DocumentFolderName(file name) + "/" and W + "Sample docx/". Empty when W is.

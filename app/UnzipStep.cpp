@@ -6,7 +6,7 @@ int ExtractDocxAndTemplate(CString sourcePath, CString templatePath, CString doc
                            HWND page) {
     Zip zip;
     zip.m_hProgressWnd = page;
-    if (!documentFolder.IsEmpty()) zip.Unzip(sourcePath, documentFolder);
-    if (!templateFolder.IsEmpty()) zip.Unzip(templatePath, templateFolder);
-    return 1;
+    const bool documentExtracted = !documentFolder.IsEmpty() && zip.Unzip(sourcePath, documentFolder) != 0;
+    const bool templateExtracted = !templateFolder.IsEmpty() && zip.Unzip(templatePath, templateFolder) != 0;
+    return documentExtracted && templateExtracted ? 1 : 0;
 }

@@ -6,8 +6,10 @@
 
 // Extracts sourcePath into documentFolder, then templatePath into templateFolder
 // (both existing folders with a trailing separator), with one Zip object whose
-// progress goes to the page's window, so its bar runs once per package. What the
-// extraction gave is learnt from the folders; the result is always 1. An empty
-// folder is never extracted into (it would mean the current folder).
+// progress goes to the page's window, so its bar runs once per package. Both
+// extractions always run. 1 when both gave what they could; 0 when either package
+// could not be opened or its salvage was cut short (a write failed, a bound was
+// met), or a folder is empty (that would mean the current folder): the file then
+// cannot be repaired. A user's Stop is not a failure here; the jobs ask the flag.
 int ExtractDocxAndTemplate(CString sourcePath, CString templatePath, CString documentFolder, CString templateFolder,
                            HWND page);

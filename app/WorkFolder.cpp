@@ -1,6 +1,7 @@
 // The work folder, the two embedded resources written into it, and the names of
 // the folders a job extracts into.
 #include "app/ParlowenApp.h"
+#include "app/PathHelpers.h"
 #include "app/WorkFolder.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
@@ -10,14 +11,9 @@
 
 namespace {
 
-CString WithTrailingSeparator(CString folder) {
-    if (folder.IsEmpty() || folder.back() != kPathSeparator) folder += kPathSeparator;
-    return folder;
-}
-
 // The fixed names W holds next to the damaged file's folder.
 const wchar_t* const kReservedNames[] = {kTemplateFileName, kWaitPageFileName, kTrialFolderName,
-                                         kTemplateFolderName};
+                                         kTemplateFolderName, kEmptyPageFileName};
 
 }  // namespace
 
@@ -47,14 +43,7 @@ void CParlowenApp::DeleteFolderContents(CString folder) {
     BOOL more = finder.FindFile(root + L"*.*");
     while (more) {
         more = finder.FindNextFile();
-        if (finder.IsDots()) continue;
-        const CString path = finder.GetFilePath();
-        if (finder.IsDirectory()) {
-            DeleteFolderContents(path);
-            RemoveDirectoryW(path);
-        } else {
-            DeleteFileW(path);  // a link is a file here: the link goes, its target stays
-        }
+        if (!finder.IsDots()) RemoveTree(finder.GetFilePath());  // a link goes, its target stays
     }
     finder.Close();
 }

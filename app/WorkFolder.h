@@ -8,3 +8,4 @@ inline constexpr const wchar_t* kTemplateFileName = L"Sample.docx";   // resourc
 inline constexpr const wchar_t* kTemplateFolderName = L"Sample docx"; // the extracted template
 inline constexpr const wchar_t* kTrialFolderName = L"Rec_Docx";       // the Advanced preview's output
 inline constexpr const wchar_t* kTrialFileName = L"RepFile.docx";
+inline constexpr const wchar_t* kEmptyPageFileName = L"empty.html";  // the view after an aborted preview

@@ -1,6 +1,7 @@
 #include "app/pages/CParlowenDlg.h"
 
 #include "app/ParlowenApp.h"
+#include "app/PathHelpers.h"
 #include "app/pages/CQuorvixRecoveryModeDlg.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/Thread.h"
@@ -93,7 +94,8 @@ bool CParlowenDlg::IsAcceptedSourcePath(const CString& path) {
     upper.MakeUpper();
     CString extension(L".docx");
     extension.MakeUpper();
-    return upper.Find(extension) != -1 && _waccess(path, 0) != -1;
+    // Only a regular file can be a package: a FIFO or socket would block its reader.
+    return upper.Find(extension) != -1 && IsRegularFile(path);
 }
 
 void CParlowenDlg::OnBnClickedNext() {

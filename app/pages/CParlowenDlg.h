@@ -36,7 +36,7 @@ public:
     void OnBnClickedNext();
 
     // The path test of Next: ".docx" anywhere in the path, letter case aside, and
-    // something (a file or a folder) exists there.
+    // a regular file (or a link to one) exists there.
     static bool IsAcceptedSourcePath(const CString& path);
 
     DECLARE_MESSAGE_MAP()

@@ -43,9 +43,7 @@ END_MESSAGE_MAP()
 CQuorvixAddMultipleFilesDlg::CQuorvixAddMultipleFilesDlg(CWnd* parent)
     : CWizardPage(IDD_ADD_MULTIPLE_FILES, parent, WizardPageLayout::Later()) {}
 
-CQuorvixAddMultipleFilesDlg::~CQuorvixAddMultipleFilesDlg() {
-    if (m_pJobThread) m_pJobThread->Join();
-}
+CQuorvixAddMultipleFilesDlg::~CQuorvixAddMultipleFilesDlg() { EndJobThread(); }
 
 void CQuorvixAddMultipleFilesDlg::DoDataExchange(CDataExchange* pDX) {
     CWizardPage::DoDataExchange(pDX);
@@ -132,18 +130,10 @@ void CQuorvixAddMultipleFilesDlg::ApplyCountLabelRule() {
     }
 }
 
-int CQuorvixAddMultipleFilesDlg::JobFlag() const {
-    return m_nListJobRunning.load() == 1 || m_bJobActive.load() ? 1 : 0;
-}
-
 // ---- jobs ----
 void CQuorvixAddMultipleFilesDlg::StartJob(AFX_THREADPROC procedure) {
-    // The earlier job has run its end steps (the busy test said so); its thread is
-    // at most returning.
-    if (m_pJobThread) m_pJobThread->Join();
-    m_pJobThread.reset();
     m_bJobActive.store(true);
-    m_pJobThread.reset(AfxBeginThread(procedure, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr));
+    StartJobThread(procedure);
 }
 
 void CQuorvixAddMultipleFilesDlg::OnBnClickedAddFiles() {
@@ -156,11 +146,7 @@ void CQuorvixAddMultipleFilesDlg::OnBnClickedSearchFiles() {
     StartJob(SearchFilesThreadProc);
 }
 
-void CQuorvixAddMultipleFilesDlg::OnBnClickedStop() {
-    // Only the page's own flag: a job that was asked to stop already is not asked again.
-    if (m_nListJobRunning.load() != 1) return;
-    if (Question(kStopQuestionText) == IDYES) m_nListJobRunning.store(0);
-}
+void CQuorvixAddMultipleFilesDlg::OnBnClickedStop() { StopRule(); }
 
 // ---- list ----
 void CQuorvixAddMultipleFilesDlg::OnBnClickedRemoveFiles() {
@@ -203,6 +189,7 @@ void CQuorvixAddMultipleFilesDlg::OnBnClickedRemoveAll() {
 
 // ---- navigation ----
 void CQuorvixAddMultipleFilesDlg::OnBnClickedNext() {
+    if (IsBusyNotified()) return;
     if (m_lstFiles.GetItemCount() == 0) {
         Notice(kEmptyListNextNotice);
         return;

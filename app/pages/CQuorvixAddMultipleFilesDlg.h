@@ -4,10 +4,8 @@
 // to the save page. The list control is the only record of the chosen files; the
 // save page's job reads it through theApp.m_pFileList.
 #include <atomic>
-#include <memory>
 
 #include "app/pages/WizardPage.h"
-#include "platform/core/Thread.h"
 #include "platform/ui/ListCtrl.h"
 
 // Control ids of template 130.
@@ -35,6 +33,9 @@ public:
     // Waits for a job thread that is still returning; the busy test keeps the user
     // from leaving the page while a job runs, so that wait is short.
     ~CQuorvixAddMultipleFilesDlg() override;
+
+    // A job has not yet run its end steps (its thread may be returning after them).
+    bool IsJobAlive() const override { return m_bJobActive.load(); }
 
     // ---- the jobs' helpers ----
     // 0 when some listed path equals path without regard to the case of A-Z, else 1.
@@ -91,16 +92,14 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-    // The busy test reads the page's own flag, and also holds while a job that
-    // was asked to stop is still running its end steps.
-    int JobFlag() const override;
+    // The page's jobs have a flag of their own.
+    int JobFlag() const override { return m_nListJobRunning.load(); }
     void ClearJobFlag() override { m_nListJobRunning.store(0); }
 
 private:
     void StartJob(AFX_THREADPROC procedure);
 
     std::atomic<bool> m_bJobActive{false};
-    std::unique_ptr<CWinThread> m_pJobThread;
 };
 
 // The page's two jobs; the parameter is the page.

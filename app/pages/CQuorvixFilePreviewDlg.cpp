@@ -3,7 +3,6 @@
 #include "app/ParlowenApp.h"
 #include "app/pages/SuccessorPages.h"
 #include "engine/DocxXmlScanner.h"
-#include "platform/ui/UiThread.h"
 #include "res/ui/UiResourceIds.h"
 
 namespace {
@@ -36,16 +35,8 @@ END_MESSAGE_MAP()
 CQuorvixFilePreviewDlg::CQuorvixFilePreviewDlg(CWnd* parent)
     : CWizardPage(IDD_FILE_PREVIEW, parent, WizardPageLayout::Later()) {}
 
-CQuorvixFilePreviewDlg::~CQuorvixFilePreviewDlg() {
-    // Leaving the page is refused while its job runs, so the job has normally ended.
-    // Should the page go first all the same, the job is asked to stop and the UI
-    // keeps serving it (it may be waiting for a control) until its thread returns.
-    if (IsJobThreadAlive()) {
-        if (CParlowenApp* app = App()) app->m_nRunning.store(0);
-        PumpEventsUntil([this] { return m_pJobThread->IsFinished(); }, 24 * 60 * 60 * 1000);
-    }
-    m_pJobThread.reset();
-}
+// Leaving the page is refused while its job runs, so the job has normally ended.
+CQuorvixFilePreviewDlg::~CQuorvixFilePreviewDlg() { EndJobThread(); }
 
 void CQuorvixFilePreviewDlg::DoDataExchange(CDataExchange* pDX) {
     CWizardPage::DoDataExchange(pDX);
@@ -83,39 +74,25 @@ BOOL CQuorvixFilePreviewDlg::OnInitDialog() {
 
     // The job starts on an empty work folder.
     CleanWorkFolder();
-    if (mode == 1) m_pJobThread.reset(AfxBeginThread(StandardPreviewThreadProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr));
-    if (mode == 2) m_pJobThread.reset(AfxBeginThread(AdvancedPreviewThreadProc, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr));
+    if (mode == 1) StartJobThread(StandardPreviewThreadProc);
+    if (mode == 2) StartJobThread(AdvancedPreviewThreadProc);
     return TRUE;
-}
-
-bool CQuorvixFilePreviewDlg::IsJobThreadAlive() const { return m_pJobThread && !m_pJobThread->IsFinished(); }
-
-bool CQuorvixFilePreviewDlg::RefuseWhileJobEnds() {
-    if (!IsJobThreadAlive()) return false;
-    Notice(kPleaseWaitText);
-    return true;
 }
 
 void CQuorvixFilePreviewDlg::OnBnClickedCaptionClose() { OnBnClickedClose(); }
 
-void CQuorvixFilePreviewDlg::OnBnClickedClose() {
-    if (RefuseWhileJobEnds()) return;
-    CloseRule(true, true);
-}
+void CQuorvixFilePreviewDlg::OnBnClickedClose() { CloseRule(true, true); }
 
-void CQuorvixFilePreviewDlg::OnBnClickedBack() {
-    if (RefuseWhileJobEnds()) return;
-    BackRule(true);
-}
+void CQuorvixFilePreviewDlg::OnBnClickedBack() { BackRule(true); }
 
-void CQuorvixFilePreviewDlg::OnBnClickedHome() {
-    if (RefuseWhileJobEnds()) return;
-    HomeRule(2);
-}
+void CQuorvixFilePreviewDlg::OnBnClickedHome() { HomeRule(2); }
 
 void CQuorvixFilePreviewDlg::OnBnClickedStop() { StopRule(); }
 
 void CQuorvixFilePreviewDlg::OnBnClickedNext() {
+    // The save page's set-up cleans the work folder: not while this page's job,
+    // which has shown Next already, may still be using it.
+    if (IsBusyNotified()) return;
     RunNextRule([&] { ShowSuccessor(m_pSaveFilesDlg, [&] { return MakeSuccessorPage(IDD_SAVE_FILES, this); }, IDD_SAVE_FILES); });
 }
 

@@ -3,10 +3,7 @@
 // soon as it opens and shows the job's progress and status, thumbnails of the
 // pictures found and, in Standard Mode, the recovered text as HTML (Advanced Mode:
 // a log of the job's steps). Next leads to the save page.
-#include <memory>
-
 #include "app/pages/WizardPage.h"
-#include "platform/core/Thread.h"
 #include "platform/ui/BrowserView.h"
 #include "platform/ui/ListCtrl.h"
 
@@ -45,23 +42,12 @@ public:
     LRESULT OnProgressPos(WPARAM wParam, LPARAM lParam);
     void OnContextMenu(CWnd* window, CPoint point);
 
-    // True from the job's start until its thread has returned. The page and the
-    // work folder must outlive it, so leaving the page is refused until then, even
-    // after Stop has cleared the running flag.
-    bool IsJobThreadAlive() const;
-
     DECLARE_MESSAGE_MAP()
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
 
-private:
-    // The wait notice while the job's thread still runs (the running flag may
-    // already be 0 after Stop); true when the handler must end there.
-    bool RefuseWhileJobEnds();
-
-    std::unique_ptr<CWinThread> m_pJobThread;
 };
 
 // The preview jobs (FilePreviewJobs.cpp); the parameter is the preview page.

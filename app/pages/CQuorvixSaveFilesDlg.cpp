@@ -11,6 +11,8 @@ constexpr int IDC_SAVE_BROWSE = 1001;
 constexpr int IDC_SAVE_IMAGES = 1011;
 constexpr int IDC_SAVE_CURRENT_FILE = 1013;
 constexpr int IDC_SAVE_STATUS = 1032;
+constexpr int IDC_SAVE_HELP = 1004;
+constexpr int IDC_SAVE_MINIMIZE = 1005;
 constexpr int IDC_SAVE_CAPTION_CLOSE = 1007;
 constexpr int IDC_SAVE_CLOSE = 2;
 
@@ -26,8 +28,8 @@ constexpr int kLevelsToFirstPage = 3;
 CQuorvixSaveFilesDlg::CQuorvixSaveFilesDlg(CWnd* parent) : CWizardPage(IDD, parent, WizardPageLayout::Save()) {}
 
 // The scanner belongs to the jobs, which delete theirs before they return. The busy
-// tests keep this page alive while a job runs, so the thread has ended by now.
-CQuorvixSaveFilesDlg::~CQuorvixSaveFilesDlg() = default;
+// tests keep this page alive while a job runs, so the thread has normally ended.
+CQuorvixSaveFilesDlg::~CQuorvixSaveFilesDlg() { EndJobThread(); }
 
 void CQuorvixSaveFilesDlg::DoDataExchange(CDataExchange* pDX) {
     CWizardPage::DoDataExchange(pDX);
@@ -39,6 +41,8 @@ void CQuorvixSaveFilesDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BEGIN_MESSAGE_MAP(CQuorvixSaveFilesDlg, CWizardPage)
+    ON_BN_CLICKED(IDC_SAVE_HELP, &CWizardPage::OnBnClickedHelp)
+    ON_BN_CLICKED(IDC_SAVE_MINIMIZE, &CWizardPage::OnBnClickedMinimize)
     ON_BN_CLICKED(IDC_BTN_BACK, &CQuorvixSaveFilesDlg::OnBnClickedBack)
     ON_BN_CLICKED(IDC_SAVE_CLOSE, &CQuorvixSaveFilesDlg::OnBnClickedClose)
     ON_BN_CLICKED(IDC_SAVE_CAPTION_CLOSE, &CQuorvixSaveFilesDlg::OnBnClickedCaptionClose)
@@ -68,15 +72,6 @@ BOOL CQuorvixSaveFilesDlg::OnInitDialog() {
     return TRUE;
 }
 
-// ---- busy state ----
-
-bool CQuorvixSaveFilesDlg::IsJobActive() const { return m_pJobThread && !m_pJobThread->IsFinished(); }
-
-int CQuorvixSaveFilesDlg::JobFlag() const {
-    const int running = App()->m_nRunning.load();
-    return IsJobActive() ? 1 : running;
-}
-
 // ---- navigation ----
 
 void CQuorvixSaveFilesDlg::OnBnClickedBack() { BackRule(true); }
@@ -87,20 +82,14 @@ void CQuorvixSaveFilesDlg::OnBnClickedClose() { CloseRule(true, true); }
 
 void CQuorvixSaveFilesDlg::OnBnClickedCaptionClose() { OnBnClickedClose(); }
 
-// Stop asks only while the job flag itself is 1: once a stop was asked for, the job
-// is already on its way to its end.
-void CQuorvixSaveFilesDlg::OnBnClickedStop() {
-    CParlowenApp* app = App();
-    if (app->m_nRunning.load() != 1) return;
-    if (Question(kStopQuestionText) == IDYES) app->m_nRunning.store(0);
-}
+void CQuorvixSaveFilesDlg::OnBnClickedStop() { StopRule(); }
 
 // ---- Save and Browse ----
 
 void CQuorvixSaveFilesDlg::OnBnClickedSave() {
     // A second press before the started job has hidden Save, or while an ended
     // job's thread is still returning, would run two jobs on one page.
-    if (IsJobActive()) return;
+    if (IsJobAlive()) return;
 
     CString destination;
     m_editDestination.GetWindowText(destination);
@@ -108,9 +97,7 @@ void CQuorvixSaveFilesDlg::OnBnClickedSave() {
         Notice(kInvalidDestinationText);
         return;
     }
-    m_pJobThread.reset();  // a finished thread: joins at once
-    AFX_THREADPROC job = (App()->m_nFileMode == 1) ? SaveSingleFileThreadProc : SaveFileListThreadProc;
-    m_pJobThread.reset(AfxBeginThread(job, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr));
+    StartJobThread(App()->m_nFileMode == 1 ? SaveSingleFileThreadProc : SaveFileListThreadProc);
 }
 
 void CQuorvixSaveFilesDlg::OnBnClickedBrowse() {
@@ -174,3 +161,5 @@ void CQuorvixSaveFilesDlg::DeleteScanner() {
     delete m_pScanner;
     m_pScanner = nullptr;
 }
+
+bool CQuorvixSaveFilesDlg::IsStopRequested() const { return App()->m_nRunning.load() == 0; }

@@ -3,10 +3,7 @@
 // whether to keep the recovered images, and Save starts the save job for the one
 // file of the first page or for the file list. The job drives this page's controls
 // from its own thread and the engine reports its progress to this page's window.
-#include <memory>
-
 #include "app/pages/WizardPage.h"
-#include "platform/core/Thread.h"
 
 class CDocxXmlScanner;
 
@@ -18,9 +15,12 @@ public:
     ~CQuorvixSaveFilesDlg() override;
 
     // ---- the per-file routines of the save jobs (SaveFilesJobs.cpp) ----
-    // 1 when the file was saved into outputFolder (a folder with a trailing
-    // separator), 0 when nothing could be saved: word/document.xml could not be
-    // opened, or the output folder, "output.html" or the package could not be made.
+    // 1 when the file was saved whole into outputFolder (a new folder with a
+    // trailing separator). 0 when it was not: the package could not be extracted
+    // whole, word/document.xml could not be opened, the HTML writer, the rebuild or
+    // the zipping failed, an exception ended it, or Stop was pressed before it was
+    // done; outputFolder is then removed with whatever was written into it. Either
+    // way the work folder is left empty, so nothing of this file reaches the next.
     int SaveStandardOutput(CString sourcePath, CString outputFolder);
     int SaveAdvancedOutput(CString sourcePath, CString outputFolder);
     // The routine of the chosen recovery mode; 0 when no mode was chosen.
@@ -33,7 +33,7 @@ public:
     void ShowNotice(LPCWSTR text);
     // The job's thread has been started and has not yet returned. The page and the
     // work folder stay in use until then, also after Stop has cleared m_nRunning.
-    bool IsJobActive() const;
+    bool IsJobActive() const { return IsJobAlive(); }
 
     // ---- members, in the page's order (the standard buttons are the base's) ----
     CButton m_chkSaveImages;       // 1011 "Save recovered images"
@@ -46,10 +46,6 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
-    // The busy test's flag: 1 while m_nRunning is 1 and also while a stopped job is
-    // still running its last steps, so Back, Home and Close cannot clean the work
-    // folder or destroy this page under it.
-    int JobFlag() const override;
 
     void OnBnClickedBack();
     void OnBnClickedHome();
@@ -63,17 +59,27 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void DeleteScanner();
-    // The unzip step, the images and a fresh scanner: the first steps of both modes.
-    // False when the extraction folder is missing after the unzip step.
     struct FileFolders {
         CString fileName;
         CString extractionFolder;
         CString templateFolder;
     };
-    bool PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders);
+    using OutputWriter = int (CQuorvixSaveFilesDlg::*)(const FileFolders& folders, const CString& outputFolder);
 
-    std::unique_ptr<CWinThread> m_pJobThread;
+    // The frame of both routines: a clean start, the preparation, the mode's
+    // writer, and on every way out the work folder emptied and, unless the file was
+    // saved whole, its output folder removed.
+    int SaveOneFile(const CString& sourcePath, const CString& outputFolder, OutputWriter writer);
+    // The unzip step, the images and a fresh scanner: the first steps of both
+    // modes. False when the package could not be extracted whole or Stop came.
+    bool PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders);
+    int WriteStandardOutput(const FileFolders& folders, const CString& outputFolder);
+    int WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder);
+    // The scanner closed and deleted, the work folder removed.
+    void ReleaseFileWork();
+    void DeleteScanner();
+    // The job set m_nRunning to 1 at its start; only Stop clears it before the end.
+    bool IsStopRequested() const;
 };
 
 // The save jobs; the parameter is the save page. Their results are the thread's

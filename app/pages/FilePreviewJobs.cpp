@@ -3,39 +3,33 @@
 // is carried to the UI thread and waited for, as a sent message.
 #include <QImage>
 
-#include "app/OutputFolderName.h"
+#include "app/PathHelpers.h"
 #include "app/ParlowenApp.h"
 #include "app/UnzipStep.h"
 #include "app/WorkFolder.h"
 #include "app/pages/CQuorvixFilePreviewDlg.h"
+#include "app/pages/JobTexts.h"
 #include "engine/DocxXmlScanner.h"
+#include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Thumbnail.h"
 
 namespace {
 
-// ---- texts ----
-constexpr const wchar_t* kInvalidSourceText = L"Selected file is not valid.Please select another file to recover.";
+// ---- texts of the preview jobs alone (the shared ones are in JobTexts.h) ----
 constexpr const wchar_t* kStatusRunning = L"Please wait while process is running....";
 constexpr const wchar_t* kStatusAnalyzingFile = L"Analyzing corrupt file....";
 constexpr const wchar_t* kStatusExtractingImages = L"Please wait while images are extracting..";
 constexpr const wchar_t* kStatusImagesDone = L"Image extraction done..";
-constexpr const wchar_t* kStatusScanning = L"Scanning....(1/6)";
-constexpr const wchar_t* kStatusAnalyzing = L"Analyzing....(2/6)";
-constexpr const wchar_t* kStatusPreparing = L"Preparing....(3/6)";
-constexpr const wchar_t* kStatusExtracting = L"Extracting....(4/6)";
-constexpr const wchar_t* kStatusWriting = L"Writing data ....(5/6)";
-constexpr const wchar_t* kStatusVerifying = L"Verifying data ....(6/6)";
 constexpr const wchar_t* kStatusCompleted = L"Repairing process completed successfully.";
-constexpr const wchar_t* kStatusAborted = L"Repairing process aborted.";
 constexpr const wchar_t* kLogStarts = L"Recovery process starts...";
 constexpr const wchar_t* kLogRecoveringImages = L"Recovering images from file...";
 constexpr const wchar_t* kLogNoData = L"No data to recover,please select standard mode to recover the data.";
 constexpr const wchar_t* kImageCaptionPrefix = L"Image";
 constexpr const wchar_t* kImageRecoveredSuffix = L" recovered...";
-constexpr const wchar_t* kDocumentPart = L"word/document.xml";
-constexpr const wchar_t* kPreviewFileName = L"output.html";
+// What the view shows after an aborted Standard job, in place of the please-wait page.
+constexpr char kEmptyPage[] = "<html><body></body></html>";
 
 // White pixels of a thumbnail show the list's background.
 constexpr COLORREF kThumbnailMaskColour = RGB(255, 255, 255);
@@ -57,6 +51,8 @@ public:
 
 private:
     bool IsStandard() const { return m_mode == Mode::Standard; }
+    // The job set the flag to 1 at its start; only Stop clears it before the end.
+    bool IsStopped() const { return m_app->m_nRunning.load() == 0; }
 
     void SetStatus(LPCWSTR text) { m_page->m_staticStatus.SetWindowText(text); }
     void SetBarPos(int position) { m_page->m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(position), 0); }
@@ -83,7 +79,11 @@ private:
         delete m_page->m_pScanner;
         m_page->m_pScanner = nullptr;
     }
+    // The preview in the view is read from a file inside the work folder: the
+    // folder goes only once the view has it.
+    void WaitForView();
     void CleanWorkFolder();
+    void ShowEmptyPage();
     UINT EndSuccessfully();
     UINT EndAborted();
     UINT EndWithNoData();
@@ -91,94 +91,103 @@ private:
     CQuorvixFilePreviewDlg* m_page;
     CParlowenApp* m_app;
     Mode m_mode;
+    bool m_waitPageShown = false;
 };
 
 UINT PreviewJob::Run() {
     if (m_page == nullptr || m_app == nullptr) return 0;
-    // 1. The source must still exist.
-    if (_waccess(m_app->m_strSourceFile, 0) != 0) {
+    // A source that went away, or one that is no regular file (a FIFO would block
+    // the unzip for ever), is refused before the page turns busy.
+    if (!IsRegularFile(m_app->m_strSourceFile)) {
         BCGPMessageBox(m_page->GetSafeHwnd(), kInvalidSourceText, kParlowenCaption, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     try {
         Start();
 
-        // 3. The please-wait page holds the view until the preview replaces it.
+        // The please-wait page holds the view until the preview replaces it.
         if (IsStandard()) {
             CString waitPage;
-            if (m_app->WriteWaitPage(waitPage) && _waccess(waitPage, 0) == 0) ShowInBrowser(waitPage);
+            if (m_app->WriteWaitPage(waitPage) && _waccess(waitPage, 0) == 0) {
+                ShowInBrowser(waitPage);
+                m_waitPageShown = true;
+            }
         }
 
-        // 4. The template package and the two extraction folders.
         CString templatePath;
         m_app->WriteTemplateDocx(templatePath);
         const CString workFolder = m_app->GetTempWorkFolder();
         const CString documentFolder = m_app->MakeDocumentFolder(m_app->m_strSourceFile);
         const CString templateFolder = m_app->MakeTemplateFolder();
 
-        // 5. The unzip step, its progress on this page's bar.
         m_page->m_progress.ShowWindow(SW_SHOW);
         SetStatus(kStatusAnalyzingFile);
-        ExtractDocxAndTemplate(m_app->m_strSourceFile, templatePath, documentFolder, templateFolder,
-                               m_page->GetSafeHwnd());
-
-        // 6.
+        const int extracted = ExtractDocxAndTemplate(m_app->m_strSourceFile, templatePath, documentFolder,
+                                                     templateFolder, m_page->GetSafeHwnd());
         if (!IsStandard()) Log(kLogRecoveringImages);
 
-        // 7. Nothing was extracted: the folder could not be made.
+        // No folder to extract into: the Advanced log says there is nothing to recover.
         if (documentFolder.IsEmpty() || _waccess(documentFolder, 0) != 0)
             return IsStandard() ? EndAborted() : EndWithNoData();
+        // A package that could not be read whole, or a Stop: what was extracted is
+        // no ground for a preview.
+        if (extracted == 0 || IsStopped()) return EndAborted();
 
-        // 8.
         ExtractImages(documentFolder);
+        if (IsStopped()) return EndAborted();
 
-        // 9. A scanner of this job's own, reporting to this page.
+        // A scanner of this job's own, reporting to this page.
         DeleteScanner();
         m_page->m_pScanner = new CDocxXmlScanner();
         CDocxXmlScanner* scanner = m_page->m_pScanner;
         scanner->m_hProgressWnd = m_page->GetSafeHwnd();
 
-        // 10.
         SetStatus(kStatusScanning);
         if (scanner->OpenDocumentXml(documentFolder + kDocumentPart) != 1) return EndAborted();
 
-        // 11. The engine.
         SetStatus(kStatusAnalyzing);
         scanner->ScanBlockMarkers();
         SetStatus(kStatusPreparing);
         scanner->CollapseTableMarkers();
         SetStatus(kStatusExtracting);
         if (IsStandard()) {
-            scanner->ExtractRuns();
+            scanner->ExtractRuns();  // the writer reads the scanner's own runs
             SetStatus(kStatusWriting);
-            const CString previewPath = documentFolder + kPreviewFileName;
+            const CString previewPath = documentFolder + kHtmlOutputName;
             SetStatus(kStatusVerifying);
-            scanner->WriteHtmlPreview(previewPath);
+            // The engine's loops end early on Stop: a stopped preview is cut short.
+            if (IsStopped() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopped()) return EndAborted();
             ShowInBrowser(previewPath);
             SetStatus(kStatusCompleted);
             scanner->ReleaseScanData();
             if (scanner->m_File.IsOpen()) scanner->m_File.Close();
             DeleteScanner();
         } else {
-            scanner->RebuildDocumentXml(documentFolder, templateFolder);
+            const int rebuilt = IsStopped() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
             if (scanner->m_File.IsOpen()) scanner->m_File.Close();
+            if (rebuilt != 1 || IsStopped()) return EndAborted();
             const CString trialFolder = workFolder + kTrialFolderName;
             CreateDirectoryW(trialFolder);
             const CString trialPackage = WithTrailingSeparator(trialFolder) + kTrialFileName;
             SetStatus(kStatusWriting);
             SetStatus(kStatusVerifying);
-            scanner->ZipFolder(trialPackage, templateFolder);
+            if (scanner->ZipFolder(trialPackage, templateFolder) == 0 || IsStopped()) return EndAborted();
             DeleteScanner();
         }
         return EndSuccessfully();
     } catch (...) {
         // Nothing in the job reports an error by exception; one that arrives anyway
         // (memory running out) must not leave the page busy for ever.
-        return EndAborted();
+        try {
+            return EndAborted();
+        } catch (...) {
+            m_app->m_nRunning.store(0);
+            return 0;
+        }
     }
 }
 
-// 2. The page turns busy: Stop in the place of Next.
+// The page turns busy: Stop in the place of Next.
 void PreviewJob::Start() {
     m_page->m_staticStatus.ShowWindow(SW_SHOW);
     m_page->m_btnNext.ShowWindow(SW_HIDE);
@@ -239,15 +248,33 @@ void PreviewJob::AddThumbnail(const CString& file) {
     if (!IsStandard()) Log(caption + kImageRecoveredSuffix);
 }
 
-void PreviewJob::CleanWorkFolder() {
-    // The preview in the view is read from output.html inside the work folder: the
-    // folder goes only once the view has it.
+// An aborted Standard job leaves no please-wait page turning in the view.
+void PreviewJob::ShowEmptyPage() {
+    const CString workFolder = m_app->GetTempWorkFolder();
+    if (workFolder.IsEmpty()) return;
+    const CString path = workFolder + kEmptyPageFileName;
+    if (PathFileExistsW(path)) DeleteFileW(path);  // never written through a link
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return;
+    const BOOL written = file.Write(kEmptyPage, sizeof kEmptyPage - 1);
+    file.Close();
+    if (written) ShowInBrowser(path);
+}
+
+void PreviewJob::WaitForView() {
     if (IsStandard()) m_page->m_Browser.WaitForNavigation(kPreviewLoadTimeoutMs);
+}
+
+void PreviewJob::CleanWorkFolder() {
+    WaitForView();
     m_app->CleanTempWorkFolder();
 }
 
-// 12.
+// Every end waits for the view before it shows Next: what the view shows is read
+// from the work folder, which goes at the end, and Next is best not offered while
+// the job still has that wait ahead of it.
 UINT PreviewJob::EndSuccessfully() {
+    WaitForView();
     if (IsStandard()) {
         m_page->m_btnStop.ShowWindow(SW_HIDE);
         m_page->m_btnNext.ShowWindow(SW_SHOW);
@@ -265,9 +292,13 @@ UINT PreviewJob::EndSuccessfully() {
     return 1;
 }
 
-// 13. The document could not be opened (or, in the Standard job, not even extracted).
+// Nothing to preview: the document could not be extracted, opened or written, or
+// the user stopped the job.
 UINT PreviewJob::EndAborted() {
+    if (m_page->m_pScanner && m_page->m_pScanner->m_File.IsOpen()) m_page->m_pScanner->m_File.Close();
     DeleteScanner();
+    if (IsStandard() && m_waitPageShown) ShowEmptyPage();
+    WaitForView();
     m_page->m_btnStop.ShowWindow(SW_HIDE);
     m_page->m_btnNext.ShowWindow(SW_SHOW);
     m_page->m_progress.ShowWindow(SW_HIDE);
@@ -282,7 +313,7 @@ UINT PreviewJob::EndAborted() {
     return 0;
 }
 
-// 7, Advanced: nothing could be extracted.
+// Advanced: there was no folder to extract into.
 UINT PreviewJob::EndWithNoData() {
     m_page->m_staticStatus.ShowWindow(SW_HIDE);
     m_page->m_btnStop.ShowWindow(SW_HIDE);

@@ -2,32 +2,46 @@
 // that unzip one damaged package into the work folder, copy its images and run the
 // engine into the output folder. They drive the save page's controls from the
 // worker; every such call is carried to the UI thread and waits for it there.
+#include <vector>
+
 #include "app/OutputFolderName.h"
 #include "app/ParlowenApp.h"
+#include "app/PathHelpers.h"
 #include "app/UnzipStep.h"
 #include "app/pages/CQuorvixSaveFilesDlg.h"
+#include "app/pages/JobTexts.h"
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/ListCtrl.h"
 
 namespace {
-constexpr wchar_t kStatusAborted[] = L"Repairing process aborted.";
 constexpr wchar_t kStatusCompleted[] = L"Repairing process completed successfully...";
+constexpr wchar_t kStatusCompletedWithFailures[] = L"Repairing process completed with errors.";
+constexpr wchar_t kStatusSavingImages[] = L"Saving images....";
+constexpr wchar_t kStatusCreatingOutput[] = L"Creating output file..";
 constexpr wchar_t kSingleFileCompleted[] = L"Recovery for selected file(s) has been completed successfully.";
 constexpr wchar_t kFileListCompleted[] = L"Recovery for selected Docx file(s) has been completed successfully.";
-constexpr wchar_t kDocumentPart[] = L"word/document.xml";
-constexpr wchar_t kHtmlOutputName[] = L"output.html";
 constexpr wchar_t kImagesFolderName[] = L"Images";
+// The list's final message names at most this many of the files that failed, so
+// that a long list of failures still fits on the screen.
+constexpr std::size_t kMaxNamedFailures = 10;
 
 CString ProcessingText(const CString& sourcePath) { return L"Please wait while " + sourcePath + L" is processing...."; }
 
-// The folder without its trailing separator, as the image walk takes it.
-CString WithoutTrailingSeparator(const CString& folder) {
-    const int last = folder.ReverseFind(kPathSeparator);
-    return last < 0 ? folder : folder.Left(last);
-}
-
 bool IsFolder(const CString& folder) { return !folder.IsEmpty() && PathIsDirectoryW(folder); }
+
+// "Recovery has been completed for 2 of 3 selected Docx file(s). ..." with the
+// paths of the files that failed, one a line.
+CString PartialListMessage(int saved, int total, const std::vector<CString>& failed) {
+    CString text;
+    text.Format(L"Recovery has been completed for %d of %d selected Docx file(s).\n"
+                L"These file(s) could not be repaired, and nothing was saved for them:",
+                saved, total);
+    for (std::size_t i = 0; i < failed.size() && i < kMaxNamedFailures; ++i) text += L"\n" + failed[i];
+    if (failed.size() > kMaxNamedFailures)
+        text.AppendFormat(L"\n...and %d more.", static_cast<int>(failed.size() - kMaxNamedFailures));
+    return text;
+}
 
 // The job's look while it runs: the choices locked, Stop in Save's place.
 void ShowRunningControls(CQuorvixSaveFilesDlg& page) {
@@ -39,19 +53,106 @@ void ShowRunningControls(CQuorvixSaveFilesDlg& page) {
     page.m_txtStatus.ShowWindow(SW_SHOW);
 }
 
-// The end of a job that saved (the list job always ends so).
-void ShowCompletedControls(CQuorvixSaveFilesDlg& page) {
-    page.SetStatusText(kStatusCompleted);
+// The end of a job that saved its file(s); statusText tells whether some failed.
+UINT EndCompleted(CQuorvixSaveFilesDlg& page, LPCWSTR statusText, LPCWSTR message) {
+    page.SetStatusText(statusText);
     page.m_btnStop.ShowWindow(SW_HIDE);
     page.m_btnSave.ShowWindow(SW_SHOW);
     page.m_prgSave.ShowWindow(SW_HIDE);
     page.m_editDestination.EnableWindow(TRUE);
     page.m_chkSaveImages.EnableWindow(TRUE);
     page.m_txtCurrentFile.ShowWindow(SW_HIDE);
+    GetParlowenApp()->m_nRunning.store(0);
+    page.ShowNotice(message);
+    return 1;
 }
+
+// The end of a job that saved nothing, was stopped, or met an exception.
+UINT EndAborted(CQuorvixSaveFilesDlg& page) {
+    page.m_editDestination.EnableWindow(TRUE);
+    page.m_chkSaveImages.EnableWindow(TRUE);
+    page.m_btnStop.ShowWindow(SW_HIDE);
+    page.m_btnSave.ShowWindow(SW_SHOW);
+    page.m_prgSave.SetPos(0);
+    page.m_prgSave.ShowWindow(SW_HIDE);
+    page.SetStatusText(kStatusAborted);
+    page.m_txtCurrentFile.ShowWindow(SW_HIDE);
+    GetParlowenApp()->m_nRunning.store(0);
+    page.ShowNotice(kStatusAborted);
+    return 0;
+}
+
+// Runs a job and, should an exception (memory running out) leave it, ends it as
+// aborted rather than leaving the page busy or the thread with an exception.
+template <class Job>
+UINT RunGuarded(CQuorvixSaveFilesDlg& page, Job job) {
+    try {
+        return job();
+    } catch (...) {
+    }
+    try {
+        return EndAborted(page);
+    } catch (...) {
+        GetParlowenApp()->m_nRunning.store(0);
+        return 0;
+    }
+}
+
+// Empties the work folder when a per-file routine leaves by any way.
+class FileWorkRelease {
+public:
+    explicit FileWorkRelease(CQuorvixSaveFilesDlg& page, void (CQuorvixSaveFilesDlg::*release)())
+        : m_page(page), m_release(release) {}
+    ~FileWorkRelease() {
+        try {
+            (m_page.*m_release)();
+        } catch (...) {
+            // What could not be deleted now goes with the next clean-up.
+        }
+    }
+    FileWorkRelease(const FileWorkRelease&) = delete;
+    FileWorkRelease& operator=(const FileWorkRelease&) = delete;
+
+private:
+    CQuorvixSaveFilesDlg& m_page;
+    void (CQuorvixSaveFilesDlg::*m_release)();
+};
 }  // namespace
 
-// ---- the first steps of both modes ----
+// ---- the frame of both modes ----
+
+void CQuorvixSaveFilesDlg::ReleaseFileWork() {
+    if (m_pScanner && m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
+    DeleteScanner();
+    App()->CleanTempWorkFolder();
+}
+
+int CQuorvixSaveFilesDlg::SaveOneFile(const CString& sourcePath, const CString& outputFolder, OutputWriter writer) {
+    // Nothing can be saved without the output folder.
+    if (!IsFolder(outputFolder)) {
+        SetStatusText(kStatusAborted);
+        return 0;
+    }
+    int saved = 0;
+    try {
+        FileWorkRelease release(*this, &CQuorvixSaveFilesDlg::ReleaseFileWork);
+        // Each file starts from empty extraction folders: nothing of an earlier file
+        // of the same name may reach this one's output.
+        App()->CleanTempWorkFolder();
+        FileFolders folders;
+        if (PrepareFile(sourcePath, outputFolder, folders)) saved = (this->*writer)(folders, outputFolder);
+    } catch (...) {
+        saved = 0;  // out of memory, most likely: the file is not saved
+    }
+    if (saved != 1) {
+        // The output folder is the job's own, made new for this file: what stands in
+        // it is a partial output, and none is left under the normal name.
+        RemoveTree(outputFolder);
+        SetStatusText(kStatusAborted);
+        return 0;
+    }
+    return 1;
+}
 
 bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders) {
     CParlowenApp* app = App();
@@ -61,12 +162,12 @@ bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString&
 
     CString templatePackage;
     app->WriteTemplateDocx(templatePackage);
-    ExtractDocxAndTemplate(sourcePath, templatePackage, folders.extractionFolder, folders.templateFolder,
-                           GetSafeHwnd());
-    if (!IsFolder(folders.extractionFolder)) return false;
+    const int extracted = ExtractDocxAndTemplate(sourcePath, templatePackage, folders.extractionFolder,
+                                                 folders.templateFolder, GetSafeHwnd());
+    if (extracted == 0 || !IsFolder(folders.extractionFolder) || IsStopRequested()) return false;
 
     if (IsSaveImagesChecked()) {
-        SetStatusText(L"Saving images....");
+        SetStatusText(kStatusSavingImages);
         app->m_strImageFolder = outputFolder + kImagesFolderName;
         CreateDirectoryW(app->m_strImageFolder);
         app->CopyImageFiles(WithoutTrailingSeparator(folders.extractionFolder));
@@ -81,72 +182,55 @@ bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString&
 // ---- per-file routines ----
 
 int CQuorvixSaveFilesDlg::SaveStandardOutput(CString sourcePath, CString outputFolder) {
-    // Nothing can be saved without the output folder.
-    if (!IsFolder(outputFolder)) {
-        SetStatusText(kStatusAborted);
-        return 0;
-    }
-    FileFolders folders;
-    // A package whose extraction folder could not be made gives nothing to save.
-    if (!PrepareFile(sourcePath, outputFolder, folders)) return 0;
-
-    if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) {
-        DeleteScanner();
-        SetStatusText(kStatusAborted);
-        return 0;
-    }
-    SetStatusText(L"Scanning....(1/6)");
-    const int scanned = m_pScanner->ScanBlockMarkers();
-    SetStatusText(L"Analyzing....(2/6)");
-    if (scanned == 1) {
-        SetStatusText(L"Preparing....(3/6)");
-        m_pScanner->CollapseTableMarkers();
-        SetStatusText(L"Extracting....(4/6)");
-        m_pScanner->ExtractRuns();  // the writer reads the scanner's own runs
-    }
-    SetStatusText(L"Writing data ....(5/6)");
-    SetStatusText(L"Verifying data ....(6/6)");
-    SetStatusText(L"Creating output file..");
-    const CString htmlOutput = outputFolder + kHtmlOutputName;
-    m_pScanner->WriteHtmlPreview(htmlOutput);
-    m_pScanner->ReleaseScanData();
-
-    if (m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
-    App()->CleanTempWorkFolder();
-    DeleteScanner();
-    // The writer reports nothing; the output folder is new, so a file there is the
-    // one it wrote.
-    return PathFileExistsW(htmlOutput) ? 1 : 0;
+    return SaveOneFile(sourcePath, outputFolder, &CQuorvixSaveFilesDlg::WriteStandardOutput);
 }
 
 int CQuorvixSaveFilesDlg::SaveAdvancedOutput(CString sourcePath, CString outputFolder) {
-    if (!IsFolder(outputFolder)) return 0;
-    FileFolders folders;
-    if (!PrepareFile(sourcePath, outputFolder, folders)) return 0;
+    return SaveOneFile(sourcePath, outputFolder, &CQuorvixSaveFilesDlg::WriteAdvancedOutput);
+}
 
-    if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) {
-        DeleteScanner();
-        return 0;
+int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const CString& outputFolder) {
+    if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
+    SetStatusText(kStatusScanning);
+    const int scanned = m_pScanner->ScanBlockMarkers();
+    SetStatusText(kStatusAnalyzing);
+    if (scanned == 1) {
+        SetStatusText(kStatusPreparing);
+        m_pScanner->CollapseTableMarkers();
+        SetStatusText(kStatusExtracting);
+        m_pScanner->ExtractRuns();  // the writer reads the scanner's own runs
     }
-    SetStatusText(L"Scanning....(1/6)");
-    m_pScanner->ScanBlockMarkers();
-    SetStatusText(L"Analyzing....(2/6)");
-    SetStatusText(L"Preparing....(3/6)");
-    m_pScanner->CollapseTableMarkers();
-    m_pScanner->RebuildDocumentXml(folders.extractionFolder, folders.templateFolder);
-    SetStatusText(L"Extracting....(4/6)");
-    if (m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
+    SetStatusText(kStatusWriting);
+    SetStatusText(kStatusVerifying);
+    SetStatusText(kStatusCreatingOutput);
+    // The engine's loops end early on Stop, so a stopped page is cut short.
+    if (IsStopRequested()) return 0;
+    const int written = m_pScanner->WriteHtmlPreview(outputFolder + kHtmlOutputName);
+    m_pScanner->ReleaseScanData();
+    return written == 0 && !IsStopRequested() ? 1 : 0;
+}
 
-    SetStatusText(L"Writing data ....(5/6)");
+int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder) {
+    if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
+    SetStatusText(kStatusScanning);
+    m_pScanner->ScanBlockMarkers();
+    SetStatusText(kStatusAnalyzing);
+    SetStatusText(kStatusPreparing);
+    m_pScanner->CollapseTableMarkers();
+    // A rebuild from a scan that Stop cut short would hold only part of the document.
+    const int rebuilt = IsStopRequested() ? 0 : m_pScanner->RebuildDocumentXml(folders.extractionFolder, folders.templateFolder);
+    SetStatusText(kStatusExtracting);
+    if (m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
+    // Without the rebuilt main part the template would be packed as a blank document.
+    if (rebuilt != 1 || IsStopRequested()) return 0;
+
+    SetStatusText(kStatusWriting);
     // The package keeps the source's own letter case.
     const CString packageOutput = outputFolder + folders.fileName;
     const int zipped = m_pScanner->ZipFolder(packageOutput, folders.templateFolder);
-    SetStatusText(L"Verifying data ....(6/6)");
-    SetStatusText(L"Creating output file..");
-
-    App()->CleanTempWorkFolder();
-    DeleteScanner();
-    return (zipped != 0 && PathFileExistsW(packageOutput)) ? 1 : 0;
+    SetStatusText(kStatusVerifying);
+    SetStatusText(kStatusCreatingOutput);
+    return zipped != 0 && !IsStopRequested() && PathFileExistsW(packageOutput) ? 1 : 0;
 }
 
 int CQuorvixSaveFilesDlg::SaveOutputForMode(const CString& sourcePath, const CString& outputFolder) {
@@ -161,62 +245,73 @@ int CQuorvixSaveFilesDlg::SaveOutputForMode(const CString& sourcePath, const CSt
 
 UINT SaveSingleFileThreadProc(LPVOID parameter) {
     auto& page = *static_cast<CQuorvixSaveFilesDlg*>(parameter);
-    CParlowenApp* app = GetParlowenApp();
+    return RunGuarded(page, [&page]() -> UINT {
+        CParlowenApp* app = GetParlowenApp();
+        const CString sourcePath = app->m_strSourceFile;
+        // The source may have been replaced since it was chosen; one that is no
+        // regular file would block the unzip, so nothing starts.
+        if (!IsRegularFile(sourcePath)) {
+            page.ShowNotice(kInvalidSourceText);
+            return 0;
+        }
+        const CString destination = WithTrailingSeparator(page.ReadDestination());
+        const CString fileName = app->FileNameFromPath(sourcePath);
+        const CString stamp = FormatTimeStamp(CurrentSaveTime(), kSingleFileStampFormat);
+        const CString outputFolder = CreateOutputFolder(destination, fileName, stamp);
+        app->m_nRunning.store(1);
 
-    const CString destination = WithTrailingSeparator(page.ReadDestination());
-    const CString sourcePath = app->m_strSourceFile;
-    const CString fileName = app->FileNameFromPath(sourcePath);
-    const CString stamp = FormatTimeStamp(CurrentSaveTime(), kSingleFileStampFormat);
-    const CString outputFolder = CreateOutputFolder(destination, fileName, stamp);
-    app->m_nRunning.store(1);
+        ShowRunningControls(page);
+        page.m_txtCurrentFile.SetWindowText(ProcessingText(sourcePath));
+        page.m_prgSave.ShowWindow(SW_SHOW);
 
-    ShowRunningControls(page);
-    page.m_txtCurrentFile.SetWindowText(ProcessingText(sourcePath));
-    page.m_prgSave.ShowWindow(SW_SHOW);
-
-    if (page.SaveOutputForMode(sourcePath, outputFolder) == 0) {
-        page.m_editDestination.EnableWindow(TRUE);
-        page.m_chkSaveImages.EnableWindow(TRUE);
-        page.m_btnStop.ShowWindow(SW_HIDE);
-        page.m_btnSave.ShowWindow(SW_SHOW);
-        page.m_prgSave.SetPos(0);
-        page.m_prgSave.ShowWindow(SW_HIDE);
-        page.SetStatusText(kStatusAborted);
-        page.m_txtCurrentFile.ShowWindow(SW_HIDE);
-        app->m_nRunning.store(0);
-        page.ShowNotice(kStatusAborted);
-        return 0;
-    }
-    ShowCompletedControls(page);
-    app->m_nRunning.store(0);
-    page.ShowNotice(kSingleFileCompleted);
-    return 1;
+        if (page.SaveOutputForMode(sourcePath, outputFolder) != 1) return EndAborted(page);
+        return EndCompleted(page, kStatusCompleted, kSingleFileCompleted);
+    });
 }
 
 UINT SaveFileListThreadProc(LPVOID parameter) {
     auto& page = *static_cast<CQuorvixSaveFilesDlg*>(parameter);
-    CParlowenApp* app = GetParlowenApp();
+    return RunGuarded(page, [&page]() -> UINT {
+        CParlowenApp* app = GetParlowenApp();
+        const CString destination = WithTrailingSeparator(page.ReadDestination());
+        CListCtrl* list = app->m_pFileList;
+        const int count = list ? list->GetItemCount() : 0;
 
-    const CString destination = WithTrailingSeparator(page.ReadDestination());
-    CListCtrl* list = app->m_pFileList;
-    const int count = list ? list->GetItemCount() : 0;
+        app->m_nRunning.store(1);
+        ShowRunningControls(page);
+        page.m_prgSave.ShowWindow(SW_SHOW);
 
-    app->m_nRunning.store(1);
-    ShowRunningControls(page);
-    page.m_prgSave.ShowWindow(SW_SHOW);
+        int saved = 0;
+        bool stopped = false;
+        std::vector<CString> failed;
+        for (int i = 0; i < count; ++i) {
+            if (app->m_nRunning.load() == 0) {
+                stopped = true;
+                break;
+            }
+            const CString sourcePath = list->GetItemText(i, 0);
+            page.m_txtCurrentFile.SetWindowText(ProcessingText(sourcePath));
+            // A source that is no regular file would block the unzip: it fails here.
+            if (!IsRegularFile(sourcePath)) {
+                failed.push_back(sourcePath);
+                continue;
+            }
+            // Each file gets its own stamp, taken when its turn comes.
+            const CString stamp = FormatTimeStamp(CurrentSaveTime(), kFileListStampFormat);
+            const CString outputFolder = CreateOutputFolder(destination, app->FileNameFromPath(sourcePath), stamp);
+            if (page.SaveOutputForMode(sourcePath, outputFolder) == 1) {
+                ++saved;
+            } else if (app->m_nRunning.load() == 0) {
+                stopped = true;  // the file Stop cut short; those saved before it stay
+                break;
+            } else {
+                failed.push_back(sourcePath);
+            }
+        }
 
-    for (int i = 0; i < count && app->m_nRunning.load() != 0; ++i) {
-        const CString sourcePath = list->GetItemText(i, 0);
-        const CString fileName = app->FileNameFromPath(sourcePath);
-        page.m_txtCurrentFile.SetWindowText(ProcessingText(sourcePath));
-        // Each file gets its own stamp, taken when its turn comes.
-        const CString stamp = FormatTimeStamp(CurrentSaveTime(), kFileListStampFormat);
-        const CString outputFolder = CreateOutputFolder(destination, fileName, stamp);
-        page.SaveOutputForMode(sourcePath, outputFolder);  // a file that fails is passed over
-    }
-
-    ShowCompletedControls(page);
-    app->m_nRunning.store(0);
-    page.ShowNotice(kFileListCompleted);
-    return 1;
+        if (stopped || saved == 0) return EndAborted(page);
+        if (!failed.empty())
+            return EndCompleted(page, kStatusCompletedWithFailures, PartialListMessage(saved, count, failed));
+        return EndCompleted(page, kStatusCompleted, kFileListCompleted);
+    });
 }

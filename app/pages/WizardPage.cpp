@@ -1,6 +1,7 @@
 #include "app/pages/WizardPage.h"
 
 #include "app/ParlowenApp.h"
+#include "platform/ui/UiThread.h"
 #include "res/ui/UiResourceIds.h"
 
 namespace {
@@ -145,8 +146,24 @@ int CWizardPage::Question(LPCWSTR text) {
     return BCGPMessageBox(m_hWnd, text, kParlowenCaption, MB_YESNO | MB_ICONQUESTION);
 }
 
+bool CWizardPage::IsJobAlive() const { return m_pJobThread && !m_pJobThread->IsFinished(); }
+
+void CWizardPage::StartJobThread(AFX_THREADPROC procedure) {
+    if (m_pJobThread) m_pJobThread->Join();  // past its last step: at most returning
+    m_pJobThread.reset(AfxBeginThread(procedure, this, THREAD_PRIORITY_NORMAL, 0, 0, nullptr));
+}
+
+void CWizardPage::EndJobThread() {
+    if (!m_pJobThread) return;
+    if (!m_pJobThread->IsFinished()) {
+        ClearJobFlag();
+        PumpEventsUntil([this] { return m_pJobThread->IsFinished(); }, 24 * 60 * 60 * 1000);
+    }
+    m_pJobThread.reset();
+}
+
 bool CWizardPage::IsBusyNotified() {
-    if (JobFlag() != 1) return false;
+    if (!IsPageBusy()) return false;
     Notice(kPleaseWaitText);
     return true;
 }
@@ -175,7 +192,7 @@ void CWizardPage::CloseRule(bool withBusyTest, bool cleanWorkFolder) {
 }
 
 void CWizardPage::StopRule() {
-    if (JobFlag() != 1) return;
+    if (!MayAskStop()) return;
     if (Question(kStopQuestionText) == IDYES) ClearJobFlag();
 }
 

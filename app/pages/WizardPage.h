@@ -48,14 +48,21 @@
 // ids differ between pages, so each page's map names them. PreTranslateMessage is
 // the key filter. Message boxes: Notice() and Question() (the page's convention).
 // Tests: tests/app/PageTestSupport.h runs pages offscreen with scripted answers.
-// Pages with a job flag of their own override JobFlag(); the busy test and the
-// Stop rule read and write it.
+//
+// A page with a job asks two questions of it, the same way on every page:
+//   MayAskStop()  - the flag that Stop clears is exactly 1 (the Stop rule);
+//   IsPageBusy()  - that flag is 1, or the job has not yet run its last step
+//                   (after Stop it may still be cleaning up), so the page may not
+//                   be left, nor another job started, nor the next page made.
+// Pages with a job flag of their own override JobFlag() and ClearJobFlag().
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/core/Thread.h"
 #include "platform/ui/MessageBox.h"
 
 class CParlowenApp;
@@ -107,6 +114,13 @@ public:
 
     enum StandardButton { kHelp, kNext, kBack, kHome, kStop, kSave, kClose };
 
+    // ---- the page's job ----
+    bool MayAskStop() const { return JobFlag() == 1; }
+    bool IsPageBusy() const { return MayAskStop() || IsJobAlive(); }
+    // True from the job's start until it has run its last step: by default, until
+    // the page's job thread has returned.
+    virtual bool IsJobAlive() const;
+
     // The standard buttons and the Help menu, bound when the layout has them.
     CMenu m_menuHelp;
     CBCGPMenuButton m_btnHelp;
@@ -135,12 +149,20 @@ protected:
     void CleanWorkFolder();  // CParlowenApp::CleanTempWorkFolder
     void SetPageTitle();     // "Parlowen(Full) v2.0"
 
+    // ---- the job thread ----
+    // Starts the page's job; an earlier job must have run its last step.
+    void StartJobThread(AFX_THREADPROC procedure);
+    // For the destructors of pages with a job: a job still running is asked to stop,
+    // and the UI keeps serving it (it may be waiting for a control) until its
+    // thread has returned, so that it never touches a page that is gone.
+    void EndJobThread();
+
     // ---- rules ----
-    // The flag the busy test reads: the application's m_nRunning unless the page
-    // keeps its own (override both to use another).
+    // The flag Stop clears: the application's m_nRunning unless the page keeps its
+    // own (override both to use another).
     virtual int JobFlag() const;
     virtual void ClearJobFlag();
-    // True (after the wait notice) when the job flag is exactly 1.
+    // True (after the wait notice) when the page is busy.
     bool IsBusyNotified();
     void Notice(LPCWSTR text);     // MB_OK | MB_ICONINFORMATION, owned by the page
     int Question(LPCWSTR text);    // MB_YESNO | MB_ICONQUESTION; the button pressed
@@ -150,27 +172,27 @@ protected:
     void HomeRule(int levels);
     // Close: [busy test,] the question; on Yes [clean,] WM_QUIT to this window.
     void CloseRule(bool withBusyTest, bool cleanWorkFolder);
-    // Stop: only while the job flag is 1, the question; on Yes the flag becomes 0.
+    // Stop: only while Stop may be asked, the question; on Yes the flag becomes 0.
     void StopRule();
     // Runs the page's Next steps inside the catch-all that swallows any exception.
     void RunNextRule(const std::function<void()>& steps);
-    // Next rule steps 2 to 5: deletes the earlier successor, keeps the new one
-    // (make() gives it, made with this page as parent), creates its window from templateId with
-    // this page as owner, shows it and hides this page. A null page (not built
-    // into this program) leaves everything as it was.
+    // Makes the successor page (make() gives it, with this page as parent) and
+    // creates its window from templateId with this page as owner; only then is the
+    // earlier successor deleted and the new one kept, shown, and this page hidden.
+    // A page that cannot be made (null, or no window) leaves everything as it was.
     template <class Page, class Make>
     void ShowSuccessor(Page*& successor, Make make, UINT templateId) {
+        std::unique_ptr<Page> created(make());
+        if (!created || !created->Create(templateId, this)) return;
         delete successor;
-        successor = nullptr;
-        Page* created = make();
-        if (!created) return;
-        successor = created;
-        if (!successor->Create(templateId, this)) return;
+        successor = created.release();
         successor->ShowWindow(SW_SHOW);
         ShowWindow(SW_HIDE);
     }
 
     static CParlowenApp* App();
+
+    std::unique_ptr<CWinThread> m_pJobThread;
 
 private:
     WizardPageLayout m_layout;

@@ -6,6 +6,10 @@
 #include "res/ui/UiResourceIds.h"
 
 #include <QLineEdit>
+#include <optional>
+
+#include "SpecialFiles.h"
+#include "platform/core/TextConversion.h"
 
 namespace {
 
@@ -76,33 +80,43 @@ TEST_F(FirstPageTest, RadioHandlersKeepExactlyOneChoiceAndTheTypedPath) {
     EXPECT_EQ(path, CString(L"/some/where/report.docx"));
 }
 
+enum class Made { kNothing, kFile, kFolder, kFifo, kSocket };
+
 struct PathCase {
     const char* name;
     const wchar_t* relative;  // below the test's folder; null for the empty path
-    bool makeFile;
-    bool makeFolder;
+    Made made;
     bool accepted;
 };
 
+// Only a regular file can be a package: a folder, FIFO or socket is refused
+// before anything tries to open it (a FIFO would block its reader).
 const PathCase kPathCases[] = {
-    {"UpperCaseExtension", L"REPORT.DOCX", true, false, true},
-    {"DocxInsideTheName", L"report.docx.bak", true, false, true},
-    {"FolderWithDocxInItsPath", L"old.docx.d", false, true, true},
-    {"DocFile", L"report.doc", true, false, false},
-    {"MissingFile", L"missing.docx", false, false, false},
-    {"EmptyPath", nullptr, false, false, false},
+    {"UpperCaseExtension", L"REPORT.DOCX", Made::kFile, true},
+    {"DocxInsideTheName", L"report.docx.bak", Made::kFile, true},
+    {"FolderWithDocxInItsPath", L"old.docx.d", Made::kFolder, false},
+    {"Fifo", L"pipe.docx", Made::kFifo, false},
+    {"Socket", L"socket.docx", Made::kSocket, false},
+    {"DocFile", L"report.doc", Made::kFile, false},
+    {"MissingFile", L"missing.docx", Made::kNothing, false},
+    {"EmptyPath", nullptr, Made::kNothing, false},
 };
 
 class FirstPageNextTest : public FirstPageTest, public testing::WithParamInterface<PathCase> {};
 
-TEST_P(FirstPageNextTest, AcceptsOnlyExistingPathsThatContainDocx) {
+TEST_P(FirstPageNextTest, AcceptsOnlyRegularFilesWhosePathContainsDocx) {
     const PathCase& c = GetParam();
     CString path = c.relative ? m_outside.Path() + c.relative : CString();
-    if (c.makeFile) {
-        ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK"));
-    }
-    if (c.makeFolder) {
-        ASSERT_TRUE(CreateDirectoryW(path));
+    std::optional<testing_support::BoundSocket> socket;
+    switch (c.made) {
+        case Made::kNothing: break;
+        case Made::kFile: ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK")); break;
+        case Made::kFolder: ASSERT_TRUE(CreateDirectoryW(path)); break;
+        case Made::kFifo: ASSERT_TRUE(testing_support::MakeFifo(ToUtf8(path))); break;
+        case Made::kSocket:
+            socket.emplace(ToUtf8(path));
+            ASSERT_TRUE(socket->IsBound());
+            break;
     }
     m_app.m_nFileMode = 0;
     m_app.m_strSourceFile = L"unchanged";

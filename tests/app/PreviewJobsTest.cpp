@@ -1,12 +1,15 @@
 // The preview jobs end to end on packages built in code: what the page shows, in
 // order, from the start of the job to its end.
 #include <QImage>
+#include <QWebEngineView>
 
 #include <filesystem>
 #include <optional>
 #include <tuple>
 
+#include "FileSizeLimit.h"
 #include "PreviewTestSupport.h"
+#include "SpecialFiles.h"
 #include "platform/core/TextConversion.h"
 
 using testing_support::TempFolder;
@@ -234,11 +237,19 @@ TEST_F(PreviewJobsTest, WhenTheExtractionFolderCannotBeMade) {
     EXPECT_FALSE(PathFileExistsW(workFolder));
 }
 
-TEST_F(PreviewJobsTest, AMissingSourceFileIsReportedAndNothingStarts) {
+// A FIFO would block the unzip for ever and a socket cannot be read: both are
+// refused as a missing file is, before the page turns busy.
+TEST_F(PreviewJobsTest, ASourceThatIsMissingOrNoRegularFileIsRefusedAndNothingStarts) {
+    const CString fifo = m_sources.Join(L"pipe.docx");
+    const CString socketPath = m_sources.Join(L"socket.docx");
+    ASSERT_TRUE(testing_support::MakeFifo(ToUtf8(fifo)));
+    testing_support::BoundSocket socket(ToUtf8(socketPath));
+    ASSERT_TRUE(socket.IsBound());
+    for (const CString& source : {m_sources.Join(L"Gone.docx"), fifo, socketPath})
     for (int mode : {1, 2}) {
-        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        SCOPED_TRACE(ToUtf8(source) + (mode == 1 ? " Standard" : " Advanced"));
         m_boxes.boxes.clear();
-        OpenMissing(mode);
+        OpenOn(mode, source);
         WaitForJob();
         ASSERT_EQ(m_boxes.boxes.size(), 1u);
         EXPECT_EQ(m_boxes.boxes[0].text, L"Selected file is not valid.Please select another file to recover.");
@@ -254,6 +265,77 @@ TEST_F(PreviewJobsTest, AMissingSourceFileIsReportedAndNothingStarts) {
         EXPECT_EQ(end.logLines, 0);
         EXPECT_EQ(end.thumbnails, 0);
         EXPECT_FALSE(WorkFolderExists());
+        ClosePage();
+    }
+}
+
+// The job's last steps (waiting for the view, cleaning the work folder, the
+// running flag) come after Next is shown; Next must not open the save page,
+// whose set-up cleans the work folder, before they are done.
+TEST_F(PreviewJobsTest, NextWhileTheJobIsEndingOnlyAsksToWait) {
+    StandInSuccessors standIns;
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        bool pressed = false;
+        Open(mode, BuildDamagedPackage({}));
+        m_onState = [&](const PreviewPageState& state) {
+            if (!pressed && state.nextShown && state.running == 1) {
+                pressed = true;
+                Click(*m_page, IDC_BTN_NEXT);
+            }
+        };
+        WaitForJob();
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{L"Please wait while process is running."});
+        EXPECT_EQ(m_page->m_pSaveFilesDlg, nullptr);
+        ExpectEnded(kCompleted);
+        // Once the job has ended, Next goes on.
+        Click(*m_page, IDC_BTN_NEXT);
+        ASSERT_NE(m_page->m_pSaveFilesDlg, nullptr);
+        EXPECT_TRUE(PageVisible(*m_page->m_pSaveFilesDlg));
+        delete m_page->m_pSaveFilesDlg;
+        m_page->m_pSaveFilesDlg = nullptr;
+        m_onState = nullptr;
+        ClosePage();
+    }
+}
+
+// A full disk (every write past a few kilobytes fails) from the step before the
+// engine writes: the job ends aborted and leaves nothing in the work folder.
+TEST_F(PreviewJobsTest, AWriteFailureInAnyStepEndsTheJobAsAborted) {
+    const struct {
+        const char* name;
+        int mode;
+        CString trigger;  // the status after which writes fail
+    } cases[] = {
+        {"StandardWriter", 1, L"Verifying data ....(6/6)"},
+        {"AdvancedRebuild", 2, L"Extracting....(4/6)"},
+        {"AdvancedZip", 2, L"Verifying data ....(6/6)"},
+        // From the start: the unzip step cannot write what it extracts.
+        {"StandardUnzip", 1, kRunning},
+        {"AdvancedUnzip", 2, kRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<testing_support::FileSizeLimit> cap;
+        CString capStatus;
+        bool used = false;
+        Open(c.mode, BuildDamagedPackage({}));
+        m_onState = [&](const PreviewPageState& state) {
+            if (cap && state.status != capStatus) cap.reset();
+            if (!used && state.status == c.trigger) {
+                used = true;
+                capStatus = state.status;
+                cap.emplace(256);  // below any page, part or package the job writes
+            }
+        };
+        WaitForJob();
+        cap.reset();
+        EXPECT_TRUE(used);
+        EXPECT_EQ(Statuses().back(), kAborted);
+        ExpectEnded(kAborted);
+        m_onState = nullptr;
         ClosePage();
     }
 }
@@ -282,7 +364,7 @@ TEST_F(PreviewJobsTest, StopDuringTheUnzipStepLeavesNothingToScan) {
     }
 }
 
-TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
+TEST_F(PreviewJobsTest, StopDuringTheImageLoopEndsTheJobAsAborted) {
     // The Standard loop makes every thumbnail; the Advanced loop ends before the next.
     const struct {
         int mode;
@@ -290,7 +372,7 @@ TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
         std::vector<CString> log;
     } cases[] = {
         {1, 3, {}},
-        {2, 1, {kLogStarts, kLogImages, L"Image1 recovered...", kCompleted}},
+        {2, 1, {kLogStarts, kLogImages, L"Image1 recovered..."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode == 1 ? "Standard" : "Advanced");
@@ -305,12 +387,16 @@ TEST_F(PreviewJobsTest, StopDuringTheImageLoop) {
         };
         WaitForJob();
         EXPECT_TRUE(stopped);
-        EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
-        ExpectEnded(kCompleted);
+        EXPECT_EQ(Statuses(), (std::vector<CString>{kRunning, kAnalyzingFile, kExtractingImages, kImagesDone, kAborted}));
+        ExpectEnded(kAborted);
         ExpectThumbnails(c.thumbnails);
         EXPECT_EQ(LogLines(), c.log);
         if (c.mode == 2) {
             EXPECT_TRUE(ContainsInOrder(Bars(), {Bar{0, 3, 0}, Bar{0, 3, 3}}));
+        } else {
+            // No please-wait page is left turning over an aborted job.
+            ASSERT_NE(m_page->m_Browser.View(), nullptr);
+            EXPECT_EQ(m_page->m_Browser.View()->url().fileName(), QStringLiteral("empty.html"));
         }
         m_onState = nullptr;
         ClosePage();
@@ -340,9 +426,9 @@ TEST_F(PreviewJobsTest, LeavingIsRefusedUntilTheJobHasEndedEvenAfterStop) {
         const CString wait = L"Please wait while process is running.";
         EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{wait, wait, wait, L"Do you want to stop the running process?", wait}));
         EXPECT_TRUE(PageVisible(*m_page));
-        // The engine's loops ended, the job went on to its usual end.
-        EXPECT_EQ(Statuses(), Concat({kRunning, kAnalyzingFile, kExtractingImages, kImagesDone}, kEngineStatuses));
-        ExpectEnded(kCompleted);
+        // The engine's loops ended early: what they left is no preview.
+        EXPECT_TRUE(ContainsInOrder(Statuses(), {kScanning, kAnalyzing, kAborted}));
+        ExpectEnded(kAborted);
         m_onState = nullptr;
         ClosePage();
     }

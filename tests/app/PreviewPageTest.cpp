@@ -127,7 +127,7 @@ TEST_F(PreviewPageRulesTest, TheRecoveryModePageOpensThePreviewForOneFile) {
         EXPECT_EQ(m_app.m_nRecoveryMode, mode);
         EXPECT_TRUE(PageVisible(*preview));
         EXPECT_FALSE(PageVisible(recoveryPage));
-        ASSERT_TRUE(PumpEventsUntil([&] { return !preview->IsJobThreadAlive(); }, 120000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !preview->IsJobAlive(); }, 120000));
         EXPECT_EQ(preview->m_Browser.View() != nullptr, mode == 1);
         CString status;
         preview->m_staticStatus.GetWindowText(status);
@@ -140,7 +140,7 @@ TEST_F(PreviewPageRulesTest, TheRecoveryModePageOpensThePreviewForOneFile) {
         Click(recoveryPage, IDC_BTN_NEXT);
         auto* again = dynamic_cast<CQuorvixFilePreviewDlg*>(recoveryPage.m_pFilePreviewDlg);
         ASSERT_NE(again, nullptr);
-        ASSERT_TRUE(PumpEventsUntil([&] { return !again->IsJobThreadAlive(); }, 120000));
+        ASSERT_TRUE(PumpEventsUntil([&] { return !again->IsJobAlive(); }, 120000));
         EXPECT_EQ(again->m_lstImages.GetItemCount(), 3);
         delete recoveryPage.m_pFilePreviewDlg;
         recoveryPage.m_pFilePreviewDlg = nullptr;

@@ -102,7 +102,7 @@ TracedPreviewPage* PreviewPageTest::OpenOn(int mode, const CString& source) {
 }
 
 void PreviewPageTest::WaitForJob() {
-    ASSERT_TRUE(PumpEventsUntil([this] { return !m_page->IsJobThreadAlive(); }, 120000)) << "the job did not end";
+    ASSERT_TRUE(PumpEventsUntil([this] { return !m_page->IsJobAlive(); }, 120000)) << "the job did not end";
     Pump(20);
     // The job's last step (the flag going down) is no control operation.
     const PreviewPageState end = Snapshot();

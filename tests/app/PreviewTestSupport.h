@@ -14,6 +14,7 @@
 #include "DocumentBuilder.h"
 #include "PackageBuilder.h"
 #include "PageTestSupport.h"
+#include "TracingBridge.h"
 #include "app/ParlowenApp.h"
 #include "app/pages/CQuorvixFilePreviewDlg.h"
 #include "res/ui/UiResourceIds.h"
@@ -52,32 +53,6 @@ public:
     }
     std::vector<ProgressMessage> progressMessages;
     std::function<void(const ProgressMessage&)> onProgressMessage;
-};
-
-// Passes every call on to the installed bridge and, after each operation a worker
-// carried to the UI thread, calls `after` there.
-class TracingBridge : public CUiThreadBridge {
-public:
-    explicit TracingBridge(std::function<void()> after) : m_inner(UiThreadBridge()), m_after(std::move(after)) {
-        InstallUiThreadBridge(this);
-    }
-    ~TracingBridge() override { InstallUiThreadBridge(m_inner); }
-    TracingBridge(const TracingBridge&) = delete;
-    TracingBridge& operator=(const TracingBridge&) = delete;
-
-    bool IsUiThread() const override { return m_inner->IsUiThread(); }
-    void RunBlocking(const std::function<void()>& work) override {
-        m_inner->RunBlocking([&] {
-            work();
-            m_after();
-        });
-    }
-    void Post(std::function<void()> work) override { m_inner->Post(std::move(work)); }
-    void PostQuit() override { m_inner->PostQuit(); }
-
-private:
-    CUiThreadBridge* m_inner;
-    std::function<void()> m_after;
 };
 
 // The pieces of the test package.

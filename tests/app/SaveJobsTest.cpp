@@ -145,8 +145,6 @@ TEST_F(SaveJobsTest, PageStaysBusyUntilTheJobThreadHasEnded) {
 struct AbortCase {
     const char* name;
     int mode;
-    bool withoutDocument;      // the package holds no word/document.xml
-    bool templateFolderTaken;  // a file stands where the template is extracted: no package can be made
 };
 
 void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
@@ -158,14 +156,10 @@ TEST_P(SingleFileAbort, ShowsRepairingProcessAbortedAndRestoresThePage) {
     m_app.m_nFileMode = 1;
     m_app.m_nRecoveryMode = c.mode;
     DocxContent content;
-    content.withoutDocument = c.withoutDocument;
+    content.withoutDocument = true;
     m_app.m_strSourceFile = WriteDamaged(L"Broken.docx", content);
     const CString destination = MakeFolder(L"Out");
     OpenPage();
-    if (c.templateFolderTaken) {
-        CreateDirectoryW(WorkFolder());
-        testing_support::WriteFileBytes(WorkFolder() + L"Sample docx", "in the way");
-    }
 
     SaveInto(destination);
 
@@ -173,17 +167,31 @@ TEST_P(SingleFileAbort, ShowsRepairingProcessAbortedAndRestoresThePage) {
     EXPECT_EQ(BoxTexts(), std::vector<CString>{kAborted});
     ExpectIdleAfterJob();
     EXPECT_EQ(m_page->m_prgSave.GetPos(), 0);
-    // Nothing but the empty output folder (and the images) may stand there.
-    const CString output = destination + L"/BROKEN.DOCX" + kSingleStamp + L"/";
-    EXPECT_FALSE(FileExists(output + L"output.html"));
-    EXPECT_FALSE(FileExists(output + L"Broken.docx"));
+    // A file that ends aborted leaves no output folder at all.
+    EXPECT_TRUE(ListTree(destination).empty());
+    EXPECT_FALSE(FileExists(WorkFolder()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SingleFileAbort,
-                         ::testing::Values(AbortCase{"StandardNoDocument", 1, true, false},
-                                           AbortCase{"AdvancedNoDocument", 2, true, false},
-                                           AbortCase{"AdvancedPackageNotWritten", 2, false, true}),
+                         ::testing::Values(AbortCase{"StandardNoDocument", 1}, AbortCase{"AdvancedNoDocument", 2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever an earlier run left in the work folder (here a file where the template
+// is extracted) is cleared before the file is unzipped.
+TEST_F(SaveJobsTest, LeftoversInTheWorkFolderDoNotStopTheSave) {
+    m_app.m_nFileMode = 1;
+    m_app.m_nRecoveryMode = 2;
+    m_app.m_strSourceFile = WriteDamaged(L"Report.docx");
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    CreateDirectoryW(WorkFolder());
+    testing_support::WriteFileBytes(WorkFolder() + L"Sample docx", "in the way");
+
+    SaveInto(destination);
+
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{kSingleDone});
+    EXPECT_TRUE(FileExists(destination + L"/REPORT.DOCX" + kSingleStamp + L"/Report.docx"));
+}
 
 TEST_F(SaveJobsTest, OutputFolderThatCannotBeMadeIsAnAbortNotASuccess) {
     m_app.m_nFileMode = 1;
@@ -200,14 +208,15 @@ TEST_F(SaveJobsTest, OutputFolderThatCannotBeMadeIsAnAbortNotASuccess) {
 
 // ---- the list job ----
 
-TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthers) {
+TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthersAndNamesIt) {
     m_app.m_nRecoveryMode = 1;
     DocxContent broken;
     broken.withoutDocument = true;
     DocxContent one, three;
     one.paragraphs = {"First file"};
     three.paragraphs = {"Third file"};
-    SetFileList({WriteDamaged(L"one.docx", one), WriteDamaged(L"two.docx", broken), WriteDamaged(L"three.docx", three)});
+    const CString two = WriteDamaged(L"two.docx", broken);
+    SetFileList({WriteDamaged(L"one.docx", one), two, WriteDamaged(L"three.docx", three)});
     const CString destination = MakeFolder(L"Out");
     OpenPage();
 
@@ -215,9 +224,11 @@ TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthers) {
 
     EXPECT_NE(ReadFileBytes(destination + L"/ONE.DOCX" + kListStamp + L"/output.html").find("First file"), std::string::npos);
     EXPECT_NE(ReadFileBytes(destination + L"/THREE.DOCX" + kListStamp + L"/output.html").find("Third file"), std::string::npos);
-    EXPECT_FALSE(FileExists(destination + L"/TWO.DOCX" + kListStamp + L"/output.html"));
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{kListDone}) << "no message for the file that failed";
-    EXPECT_EQ(StatusText(), CString(kCompletedStatus));
+    EXPECT_FALSE(FileExists(destination + L"/TWO.DOCX" + kListStamp));
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Recovery has been completed for 2 of 3 selected Docx file(s).\n"
+                                               L"These file(s) could not be repaired, and nothing was saved for them:\n" +
+                                               two});
+    EXPECT_EQ(StatusText(), CString(L"Repairing process completed with errors."));
     ExpectIdleAfterJob();
 }
 
@@ -235,6 +246,7 @@ TEST_F(SaveJobsTest, SameNameInTheSameSecondGetsNumberedFoldersAndLosesNothing) 
 
     SaveInto(destination);
     // A second save within the same second gets the next numbers.
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{kListDone}) << "the success path's message is unchanged";
     m_boxes.clear();
     SaveInto(destination);
 
@@ -263,7 +275,7 @@ public:
     bool pressed = false;
 };
 
-TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveEndsTheListAfterIt) {
+TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveKeepsTheFirstAndSaysAborted) {
     m_app.m_nRecoveryMode = 1;
     std::vector<CString> files;
     for (const wchar_t* name : {L"f1.docx", L"f2.docx", L"f3.docx", L"f4.docx", L"f5.docx"}) files.push_back(WriteDamaged(name));
@@ -276,15 +288,16 @@ TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveEndsTheListAfterIt) {
 
     const bool pressed = page->pressed;
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Do you want to stop the running process?", kListDone}));
+    EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Do you want to stop the running process?", kAborted}));
+    EXPECT_EQ(StatusText(), CString(kAborted));
     const auto tree = ListTree(destination);
     auto begun = [&](const char* name) {
         for (const std::string& entry : tree)
             if (entry.rfind(name, 0) == 0) return true;
         return false;
     };
-    EXPECT_TRUE(begun("F1.DOCX"));
-    EXPECT_TRUE(begun("F2.DOCX"));
+    EXPECT_TRUE(begun("F1.DOCX")) << "a file finished before Stop stays";
+    EXPECT_FALSE(begun("F2.DOCX")) << "the file Stop cut short leaves nothing";
     EXPECT_FALSE(begun("F3.DOCX"));
     EXPECT_FALSE(begun("F4.DOCX"));
     EXPECT_FALSE(begun("F5.DOCX"));

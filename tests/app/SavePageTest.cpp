@@ -4,7 +4,12 @@
 
 #include <optional>
 
+#include <QTimer>
+
+#include "PageTestSupport.h"
 #include "SavePageTestSupport.h"
+#include "app/pages/CQuorvixAboutDlg.h"
+#include "platform/ui/Shell.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 #include "platform/ui/FolderBrowser.h"
@@ -169,6 +174,34 @@ TEST_F(SavePageTest, HomeShowsTheFirstPageThreeOwnersUp) {
     EXPECT_FALSE(m_page->IsWindowVisible());
     EXPECT_FALSE(FileExists(WorkFolder()));
     m_page.reset();  // before the pages that own its window
+}
+
+// The real page, not a stand-in: its own map must route the Help menu's picks
+// and the caption bar's minimise button.
+TEST_F(SavePageTest, HelpMenuAndMinimiseWork) {
+    PopupMenuScript menus;
+    SetShellExecuteHook([](const CString&, const CString&) -> std::intptr_t { return 42; });
+    OpenPage();
+    menus.picks = {32771};
+    m_page->GetDlgItem(1004)->SendMessage(BM_CLICK);
+    ASSERT_EQ(menus.shown.size(), 1u);
+    // The help file is missing beside the test program: the application says so.
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].text, CString(L"Parlowen help file not found, please re-install the software."));
+
+    bool sawAboutBox = false;
+    QTimer::singleShot(0, [&] {
+        CDialog* box = CDialog::GetInnermostModalDialog();
+        sawAboutBox = dynamic_cast<CQuorvixAboutDlg*>(box) != nullptr;
+        if (box) box->EndDialog(IDOK);
+    });
+    menus.picks = {32773};
+    m_page->GetDlgItem(1004)->SendMessage(BM_CLICK);
+    EXPECT_TRUE(sawAboutBox);
+
+    m_page->GetDlgItem(1005)->SendMessage(BM_CLICK);
+    EXPECT_TRUE(m_page->IsIconic());
+    SetShellExecuteHook(nullptr);
 }
 
 TEST_F(SavePageTest, ProgressMessagesMoveTheBar) {

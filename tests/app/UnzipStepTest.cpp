@@ -52,13 +52,13 @@ protected:
     }
 
     // Runs the preparation of one damaged file as the jobs do it, then the unzip step.
-    void Prepare(const CString& damagedPath) {
+    void Prepare(const CString& damagedPath, int expectedResult = 1) {
         ASSERT_TRUE(m_app.WriteTemplateDocx(m_templatePath));
         m_documentFolder = m_app.MakeDocumentFolder(damagedPath);
         m_templateFolder = m_app.MakeTemplateFolder();
         EXPECT_EQ(ExtractDocxAndTemplate(damagedPath, m_templatePath, m_documentFolder, m_templateFolder,
                                          m_page.Handle()),
-                  1);
+                  expectedResult);
     }
 
     // The progress ranges, and the last position sent after each.
@@ -102,8 +102,8 @@ TEST_F(UnzipStepTest, DamagedPackageAndTemplateAreExtractedSideBySide) {
     ExpectProgressRuns(2);
 }
 
-TEST_F(UnzipStepTest, UnreadableDamagedFileLeavesItsFolderEmptyAndTheTemplateIsStillExtracted) {
-    Prepare(m_outside.Path() + L"missing.docx");
+TEST_F(UnzipStepTest, UnreadableDamagedFileFailsAndTheTemplateIsStillExtracted) {
+    Prepare(m_outside.Path() + L"missing.docx", 0);
 
     EXPECT_TRUE(PathIsDirectoryW(m_documentFolder));
     EXPECT_TRUE(ListTree(m_documentFolder).empty());
@@ -134,10 +134,20 @@ TEST_F(UnzipStepTest, WithoutAWorkFolderNothingIsExtractedIntoTheCurrentFolder) 
     ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(::chdir(current.NativePath().c_str()), 0);
 
-    EXPECT_EQ(ExtractDocxAndTemplate(damaged, damaged, CString(), CString(), m_page.Handle()), 1);
+    EXPECT_EQ(ExtractDocxAndTemplate(damaged, damaged, CString(), CString(), m_page.Handle()), 0)
+        << "nothing extracted is a failure";
 
     EXPECT_EQ(::chdir(previous), 0);
     EXPECT_TRUE(ListTree(current.Path()).empty());
+}
+
+TEST_F(UnzipStepTest, AMissingTemplateFailsTheStep) {
+    const CString damaged = m_outside.Path() + L"report.docx";
+    ASSERT_TRUE(WriteFileBytes(damaged, DamagedPackage()));
+    m_documentFolder = m_app.MakeDocumentFolder(damaged);
+    m_templateFolder = m_app.MakeTemplateFolder();
+    EXPECT_EQ(ExtractDocxAndTemplate(damaged, CString(), m_documentFolder, m_templateFolder, m_page.Handle()), 0);
+    EXPECT_EQ(ReadFileBytes(m_documentFolder + L"word/document.xml"), kDamagedDocument) << "both extractions run";
 }
 
 }  // namespace

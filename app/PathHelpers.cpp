@@ -1,0 +1,22 @@
+#include "app/PathHelpers.h"
+
+#include <sys/stat.h>
+
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
+
+CString WithTrailingSeparator(CString folder) {
+    if (!folder.IsEmpty() && folder.back() != kPathSeparator) folder += kPathSeparator;
+    return folder;
+}
+
+CString WithoutTrailingSeparator(CString folder) {
+    while (folder.GetLength() > 1 && folder.back() == kPathSeparator) folder.pop_back();
+    return folder;
+}
+
+bool IsRegularFile(const CString& path) {
+    if (path.IsEmpty()) return false;
+    struct stat st {};
+    return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
