@@ -1,12 +1,16 @@
 #include "platform/ui/Controls.h"
 
+#include <QAbstractButton>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QToolTip>
 #include <mutex>
 #include <set>
 #include <sstream>
 
 #include "platform/core/Resources.h"
 #include "platform/core/TextConversion.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/QtWindows.h"
 #include "platform/ui/UiThread.h"
 
@@ -16,11 +20,70 @@ void SetLookProperty(QWidget* w, const char* name, bool value) {
     w->setProperty(name, value);
     Repolish(w);
 }
+
+// The icon buttons' tooltips are at most this wide; a longer text wraps.
+constexpr int kTooltipWidth = 400;
+// What the text may take of it: the tip has a frame of 1 and a padding of 3 pixels.
+constexpr int kTooltipTextWidth = kTooltipWidth - 2 * (1 + 3);
+
+// Breaks text between words into lines no wider than width (a word wider than
+// that stands on a line of its own). A tooltip of plain lines is sized to them
+// exactly, where Qt's own wrapping of rich text picks a narrow width of its own.
+QString WrapToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
 }  // namespace
 
 // ---- system controls: the bound plain classes keep the system look ----
 void CButton::OnAttached() { SetLookProperty(GetWidget(), "systemLook", true); }
 void CEdit::OnAttached() { SetLookProperty(GetWidget(), "systemLook", true); }
+
+LRESULT CButton::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* button = qobject_cast<QAbstractButton*>(m_widget.data());
+    if (!button) return CWnd::DefWindowProc(message, wParam, lParam);
+    switch (message) {
+        case BM_GETCHECK: return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        case BM_SETCHECK:
+            if (button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
+            return 0;
+        case BM_CLICK: button->click(); return 0;
+        default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+// ---- progress bars ----
+LRESULT CProgressCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* bar = dynamic_cast<CProgressBarWidget*>(m_widget.data());
+    if (!bar) return CWnd::DefWindowProc(message, wParam, lParam);
+    switch (message) {
+        case PBM_SETRANGE32:
+        case PBM_SETRANGE: {
+            const int oldLow = bar->Low(), oldHigh = bar->High();
+            if (message == PBM_SETRANGE32) {
+                bar->SetRange(static_cast<int>(wParam), static_cast<int>(lParam));
+            } else {
+                bar->SetRange(LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
+            }
+            return static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(oldLow), static_cast<WORD>(oldHigh)));
+        }
+        case PBM_SETPOS: return bar->SetPosition(static_cast<int>(wParam));
+        case PBM_GETPOS: return bar->Position();
+        case PBM_GETRANGE: return wParam ? bar->Low() : bar->High();
+        default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
 
 // ---- themed buttons ----
 void CBCGPButton::OnAttached() { SetLookProperty(GetWidget(), "systemLook", false); }
@@ -291,9 +354,8 @@ void CButtonST::SetTooltipText(LPCWSTR text, BOOL activate) {
     CString copy(text);
     OnUiThread([&] {
         if (!GetWidget()) return;
-        // Rich text lets the tooltip wrap long texts onto several lines.
-        QString escaped = ToQString(copy).toHtmlEscaped();
-        GetWidget()->setToolTip(activate ? QStringLiteral("<p style=\"max-width:400px\">%1</p>").arg(escaped) : QString());
+        GetWidget()->setToolTip(activate ? WrapToWidth(ToQString(copy), QFontMetrics(QToolTip::font()), kTooltipTextWidth)
+                                         : QString());
         GetWidget()->setProperty("tooltipText", ToQString(copy));
     });
 }

@@ -27,6 +27,8 @@ public:
     void SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
     void Click() { SendMessage(BM_CLICK); }
     void OnAttached() override;
+    // BM_GETCHECK, BM_SETCHECK and BM_CLICK.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CEdit : public CWnd {
@@ -41,6 +43,9 @@ public:
     void SetRange32(int lower, int upper) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(lower), upper); }
     int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
     int GetPos() { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+    // PBM_SETRANGE, PBM_SETRANGE32, PBM_SETPOS, PBM_GETPOS and PBM_GETRANGE, kept
+    // by the bar itself (ProgressBar.h).
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class CBCGPStatic : public CStatic {};

@@ -12,8 +12,11 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/ListCtrl.h"
 #include "platform/ui/ModalLoops.h"
+#include "platform/ui/ProgressBar.h"
 #include "platform/ui/QtWindows.h"
 #include "platform/ui/ResourceImages.h"
 #include "platform/ui/UiThread.h"
@@ -47,7 +50,7 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
         radio->setText(text);
         w = radio;
     } else if (c.kind == "CHECKBOX") {
-        w = new QCheckBox(text, parent);
+        w = new CCheckBox(text, parent);
     } else if (c.kind == "EDIT") {
         auto* edit = new QLineEdit(parent);
         edit->setText(text);
@@ -58,14 +61,7 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
         button->setFocusPolicy(Qt::TabFocus);
         w = button;
     } else if (c.kind == "PROGRESS") {
-        auto* bar = new QProgressBar(parent);
-        bar->setRange(0, 100);
-        bar->setValue(0);
-        bar->setProperty("rangeLow", 0);
-        bar->setProperty("rangeHigh", 100);
-        bar->setProperty("position", 0);
-        bar->setTextVisible(false);
-        w = bar;
+        w = new CProgressBarWidget(parent);
     } else if (c.kind == "LISTVIEW") {
         if ((c.style & LVS_TYPEMASK) == LVS_REPORT) {
             auto* tree = new QTreeWidget(parent);
@@ -98,6 +94,15 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
         rect.setWidth(std::max(rect.width(), w->sizeHint().width()));
     w->setGeometry(rect);
     return w;
+}
+
+// The object that answers the messages of a control of that kind.
+std::unique_ptr<CWnd> MakeControlObject(const std::string& kind) {
+    if (kind == "PUSHBUTTON" || kind == "RADIO" || kind == "CHECKBOX") return std::make_unique<CButton>();
+    if (kind == "PROGRESS") return std::make_unique<CProgressCtrl>();
+    if (kind == "LISTVIEW") return std::make_unique<CListCtrl>();
+    if (kind == "EDIT") return std::make_unique<CEdit>();
+    return std::make_unique<CStatic>();
 }
 
 std::vector<CDialog*>& ModalDialogs() {
@@ -141,7 +146,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     InstallKeyFilter();
 
     QWidget* ownerWidget = owner ? owner->GetWidget() : nullptr;
-    auto* window = new CDialogWindow(this, ownerWidget);
+    auto* window = new CDialogWindow(this, ownerWidget, [this] { OnWindowDestroyed(); });
     window->setFixedSize(DialogUnitsToPixelsX(dialogTemplate->cx), DialogUnitsToPixelsY(dialogTemplate->cy));
     window->setProperty("bordered", (dialogTemplate->style & WS_BORDER) != 0);
     if (modal) window->setWindowModality(Qt::ApplicationModal);
@@ -152,10 +157,9 @@ BOOL CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     for (const DialogControlTemplate& c : dialogTemplate->controls) {
         QWidget* w = MakeControl(c, window);
         if (!w || c.id == -1) continue;
-        auto wrapper = std::make_unique<CWnd>();
+        std::unique_ptr<CWnd> wrapper = MakeControlObject(c.kind);
         wrapper->BindNewHandle(w, c.id);
         wrapper->m_pOwnerPage = this;
-        wrapper->m_bHandlesControlMessages = true;
         window->m_handles.push_back(wrapper->m_hWnd);
         HWND controlHandle = wrapper->m_hWnd;
         int id = c.id;
@@ -253,6 +257,13 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate) {
 BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
     return TRUE;
+}
+
+CWnd* CDialog::GetDlgItem(int id) const {
+    return OnUiThread([&]() -> CWnd* {
+        auto it = m_items.find(id);
+        return it == m_items.end() || !it->second->m_widget ? nullptr : it->second.get();
+    });
 }
 
 CWnd* CDialog::GetParent() const {

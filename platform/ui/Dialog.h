@@ -49,6 +49,7 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     CWnd* GetParent() const override;
+    CWnd* GetDlgItem(int id) const override;
 
     UINT GetTemplateId() const { return m_nIDTemplate; }
     bool IsModal() const { return m_pModalLoop != nullptr; }
@@ -63,8 +64,6 @@ protected:
     CWnd* m_pParentWnd;
 
 private:
-    friend class CDialogWindow;
-    friend class CWnd;
     BOOL CreateFromTemplate(CWnd* owner, bool modal);
     void OnWindowDestroyed();  // the widget is going away (from any cause)
     std::map<int, std::unique_ptr<CWnd>> m_items;  // one wrapper per control id

@@ -4,9 +4,11 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/Messages.h"
+#include "platform/core/TextConversion.h"
 #include "platform/ui/ShellDialogSupport.h"
 
 namespace {
@@ -83,6 +85,21 @@ BOOL StoreChoice(const std::vector<CString>& paths, const OPENFILENAMEW& ofn) {
     return TRUE;
 }
 
+// Only a regular file (or a link to one) can be opened as a document: a pipe, a
+// socket or a device that carries a matching name is no choice. A name that is
+// gone by now stays, for the caller to find missing.
+bool IsOtherThanFile(const CString& path) {
+    struct stat st {};
+    return ::stat(ToUtf8(path).c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::optional<std::vector<CString>> RegularFilesOf(std::optional<std::vector<CString>> choice) {
+    if (!choice) return choice;
+    std::erase_if(*choice, [](const CString& path) { return IsOtherThanFile(path); });
+    if (choice->empty()) return std::nullopt;
+    return choice;
+}
+
 std::optional<std::vector<CString>> AskUser(const OPENFILENAMEW& ofn) {
     QFileDialog dialog(WidgetForHandle(ofn.hwndOwner));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -91,14 +108,16 @@ std::optional<std::vector<CString>> AskUser(const OPENFILENAMEW& ofn) {
     bool multiple = (ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
     bool mustExist = (ofn.Flags & OFN_FILEMUSTEXIST) != 0;
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    // The system matches the filter's patterns without regard to case.
-    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    // The system matches the filter's patterns without regard to case; pipes,
+    // sockets and devices are never listed.
+    dialog.setFilter(dialog.filter() & ~(QDir::CaseSensitive | QDir::System));
     QStringList filters = QtNameFilters(ofn.lpstrFilter);
     if (!filters.isEmpty()) dialog.setNameFilters(filters);
     if (ofn.lpstrDefExt && *ofn.lpstrDefExt) dialog.setDefaultSuffix(QString::fromWCharArray(ofn.lpstrDefExt));
     if (ofn.lpstrTitle) dialog.setWindowTitle(QString::fromWCharArray(ofn.lpstrTitle));
-    if (ofn.lpstrFile && ofn.lpstrFile[0] && !QString::fromWCharArray(ofn.lpstrFile).contains(QLatin1Char('*')))
-        dialog.selectFile(QString::fromWCharArray(ofn.lpstrFile));
+    // The initial name goes into the name box, a pattern ("*.docx") as well: typed
+    // there and confirmed, a pattern narrows the list as the filter does.
+    if (ofn.lpstrFile && ofn.lpstrFile[0]) dialog.selectFile(QString::fromWCharArray(ofn.lpstrFile));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     std::vector<CString> paths;
     for (const QString& file : dialog.selectedFiles()) paths.emplace_back(file.toStdWString());
@@ -131,7 +150,7 @@ INT_PTR CFileDialog::DoModal() {
     INT_PTR result = kCancelled;
     RunOnUiThread([&] {
         file_dialog_test::Hook hook = CurrentHook();
-        std::optional<std::vector<CString>> choice = hook ? hook(m_ofn) : AskUser(m_ofn);
+        std::optional<std::vector<CString>> choice = RegularFilesOf(hook ? hook(m_ofn) : AskUser(m_ofn));
         if (choice && StoreChoice(*choice, m_ofn)) result = kChosen;
     });
     return result;

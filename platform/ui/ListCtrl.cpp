@@ -3,12 +3,14 @@
 #include <QHeaderView>
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <QListWidget>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "platform/ui/QtWindows.h"
+#include "platform/ui/WidgetText.h"
 #include "platform/ui/UiThread.h"
 
 // ---- bitmaps and image lists ----
@@ -49,6 +51,7 @@ int CImageList::Add(const QImage& source, COLORREF mask) {
     }
     return OnUiThread([&]() -> int {
         m_images.push_back(image);
+        m_icons.emplace_back();
         return static_cast<int>(m_images.size()) - 1;
     });
 }
@@ -60,6 +63,7 @@ int CImageList::GetImageCount() const {
 BOOL CImageList::DeleteImageList() {
     OnUiThread([&] {
         m_images.clear();
+        m_icons.clear();
         m_created = false;
     });
     return TRUE;
@@ -69,10 +73,12 @@ BOOL CImageList::Remove(int index) {
     return OnUiThread([&]() -> BOOL {
         if (index == -1) {
             m_images.clear();
+            m_icons.clear();
             return TRUE;
         }
         if (index < 0 || index >= static_cast<int>(m_images.size())) return FALSE;
         m_images.erase(m_images.begin() + index);
+        m_icons.erase(m_icons.begin() + index);
         return TRUE;
     });
 }
@@ -81,6 +87,15 @@ QImage CImageList::GetImage(int index) const {
     return OnUiThread([&]() -> QImage {
         if (index < 0 || index >= static_cast<int>(m_images.size())) return QImage();
         return m_images[static_cast<std::size_t>(index)];
+    });
+}
+
+QIcon CImageList::GetIcon(int index) const {
+    return OnUiThread([&]() -> QIcon {
+        if (index < 0 || index >= static_cast<int>(m_images.size())) return QIcon();
+        QIcon& icon = m_icons[static_cast<std::size_t>(index)];
+        if (icon.isNull()) icon = QIcon(QPixmap::fromImage(m_images[static_cast<std::size_t>(index)]));
+        return icon;
     });
 }
 
@@ -150,11 +165,7 @@ bool EnsureVisibleAt(QWidget* w, int index) {
     return true;
 }
 
-QIcon IconOf(CImageList* images, int index) {
-    if (!images || index < 0) return QIcon();
-    QImage image = images->GetImage(index);
-    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
-}
+QIcon IconOf(CImageList* images, int index) { return images && index >= 0 ? images->GetIcon(index) : QIcon(); }
 }  // namespace
 
 bool HandleListViewMessage(QWidget* w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -175,6 +186,12 @@ bool HandleListViewMessage(QWidget* w, UINT message, WPARAM wParam, LPARAM lPara
         }
         default: return false;
     }
+}
+
+LRESULT CListCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (HandleListViewMessage(m_widget.data(), message, wParam, lParam, result)) return result;
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 int CListCtrl::InsertColumn(int column, LPCWSTR heading, int format, int width, int) {
@@ -207,11 +224,17 @@ int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int ima
         int at = std::clamp(item, 0, ItemCount(w));
         if (auto* tree = AsReport(w)) {
             if (tree->columnCount() == 0) tree->setColumnCount(1);
+            // A list shown down to its last row keeps showing its last row as rows
+            // are appended (a log stays on its newest line); one scrolled up by the
+            // user stays where it is.
+            const QScrollBar* scroll = tree->verticalScrollBar();
+            const bool following = at == tree->topLevelItemCount() && scroll->value() >= scroll->maximum();
             auto* row = new QTreeWidgetItem();
             row->setText(0, ToQString(caption));
             row->setData(0, Qt::UserRole, imageIndex);
-            row->setIcon(0, IconOf(m_smallImages, imageIndex));
+            if (imageIndex >= 0) row->setIcon(0, IconOf(m_smallImages, imageIndex));
             tree->insertTopLevelItem(at, row);
+            if (following) ScheduleScroll(tree, at);
             return at;
         }
         if (auto* list = AsIcons(w)) {
@@ -361,10 +384,11 @@ std::uint64_t FoldedKey(const QString& text) {
     return key;
 }
 
-// The folded keys of one column of a report list, in row order, beside the rows:
-// a search over thousands of rows then reads no item data. The model's signals
-// keep it current: rows appended at the end extend it, any other change marks it
-// for a rebuild at the next search.
+// The folded keys of one column of a report list, beside the rows and hashed: a
+// search over thousands of rows reads the item data of the rows of its key only,
+// so a job that tests every new file against the list stays linear. The model's
+// signals keep it current: rows appended at the end extend it, any other change
+// marks it for a rebuild at the next search.
 class RowKeyIndex : public QObject {
 public:
     RowKeyIndex(QTreeWidget* tree, int column) : QObject(tree), m_tree(tree), m_column(column) {
@@ -376,7 +400,7 @@ public:
                 m_stale = true;
                 return;
             }
-            for (int i = first; i <= last; ++i) m_keys.push_back(FoldedKey(m_tree->topLevelItem(i)->text(m_column)));
+            for (int i = first; i <= last; ++i) Append(FoldedKey(m_tree->topLevelItem(i)->text(m_column)));
         });
         auto markStale = [this] { m_stale = true; };
         connect(model, &QAbstractItemModel::rowsRemoved, this, markStale);
@@ -389,26 +413,30 @@ public:
 
     int Find(const QString& wanted) {
         if (m_stale || static_cast<int>(m_keys.size()) != m_tree->topLevelItemCount()) Rebuild();
-        const std::uint64_t key = FoldedKey(wanted);
-        for (std::size_t i = 0; i < m_keys.size(); ++i) {
-            if (m_keys[i] != key) continue;
-            int row = static_cast<int>(i);
+        auto it = m_rows.find(FoldedKey(wanted));
+        if (it == m_rows.end()) return -1;
+        // Rows of one key are kept in ascending order: the first that matches is the answer.
+        for (int row : it->second)
             if (EqualAsciiNoCase(m_tree->topLevelItem(row)->text(m_column), wanted)) return row;
-        }
         return -1;
     }
 
 private:
+    void Append(std::uint64_t key) {
+        m_rows[key].push_back(static_cast<int>(m_keys.size()));
+        m_keys.push_back(key);
+    }
     void Rebuild() {
         m_keys.clear();
-        for (int i = 0, n = m_tree->topLevelItemCount(); i < n; ++i)
-            m_keys.push_back(FoldedKey(m_tree->topLevelItem(i)->text(m_column)));
+        m_rows.clear();
+        for (int i = 0, n = m_tree->topLevelItemCount(); i < n; ++i) Append(FoldedKey(m_tree->topLevelItem(i)->text(m_column)));
         m_stale = false;
     }
 
     QTreeWidget* m_tree;
     int m_column;
-    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint64_t> m_keys;  // per row
+    std::unordered_map<std::uint64_t, std::vector<int>> m_rows;
     bool m_stale = false;
 };
 }  // namespace

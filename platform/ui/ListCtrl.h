@@ -5,6 +5,7 @@
 // an icon view (LVS_ICON: large images with their captions). Item k of a list
 // shows image k of its image list when its item image says so. Every call may be
 // made from a worker thread (see Wnd.h); items are kept in insertion order.
+#include <QIcon>
 #include <QImage>
 #include <memory>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     BOOL DeleteImageList();
     BOOL Remove(int index);  // -1 removes all
     QImage GetImage(int index) const;
+    // The picture as an icon, made once: every item that shows it shares it.
+    QIcon GetIcon(int index) const;
     int Width() const { return m_cx; }
     int Height() const { return m_cy; }
     HANDLE__* GetSafeHandle() const { return m_created ? reinterpret_cast<HANDLE__*>(const_cast<CImageList*>(this)) : nullptr; }
@@ -44,6 +47,7 @@ private:
     int m_cx = 0, m_cy = 0;
     UINT m_flags = 0;
     std::vector<QImage> m_images;
+    mutable std::vector<QIcon> m_icons;  // beside m_images; null until first asked for
 };
 
 class CListCtrl : public CWnd {
@@ -72,6 +76,8 @@ public:
     DWORD SetExtendedStyle(DWORD style);
     // The image index an item shows; -1 when none.
     int GetItemImage(int item) const;
+    // The list-view messages (LVM_GETITEMCOUNT, LVM_DELETEITEM, ...).
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CImageList* m_normalImages = nullptr;
@@ -79,5 +85,9 @@ private:
 };
 
 class CBCGPListCtrl : public CListCtrl {};
+
+// The list-view messages on a list's widget; false when widget is no list view or
+// the message is none of them.
+bool HandleListViewMessage(QWidget* widget, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
 constexpr UINT LVIS_SELECTED = 0x0002;

@@ -1,15 +1,19 @@
 #include "platform/ui/QtWindows.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyleOption>
 #include <QWindow>
 
-#include "platform/ui/Dialog.h"
+#include "platform/ui/Wnd.h"
 
 namespace {
 LPARAM PackPoint(QPoint p) {
@@ -17,8 +21,11 @@ LPARAM PackPoint(QPoint p) {
 }
 }  // namespace
 
-CDialogWindow::CDialogWindow(CDialog* dialog, QWidget* owner)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_dialog(dialog), m_owner(owner) {
+CDialogWindow::CDialogWindow(CWnd* dialog, QWidget* owner, std::function<void()> onDestroyed)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      m_dialog(dialog),
+      m_onDestroyed(std::move(onDestroyed)),
+      m_owner(owner) {
     setAttribute(Qt::WA_StyledBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("page"));
@@ -27,7 +34,7 @@ CDialogWindow::CDialogWindow(CDialog* dialog, QWidget* owner)
 
 CDialogWindow::~CDialogWindow() {
     for (HWND handle : m_handles) UnregisterWindowHandle(handle);
-    if (m_dialog) m_dialog->OnWindowDestroyed();
+    if (m_onDestroyed) m_onDestroyed();
     // The windows this one owns go with it (their page objects stay).
     std::vector<QPointer<QWidget>> owned;
     owned.swap(m_owned);
@@ -84,6 +91,31 @@ void CDialogWindow::paintEvent(QPaintEvent*) {
     if (m_dialog && m_dialog->m_hWnd) m_dialog->WindowProc(WM_PAINT, 0, 0);
 }
 
+// The wizard's pages follow one another in one place: a page window appears where
+// the last page window of its size stood, wherever the user moved that one to.
+namespace {
+struct PagePlace {
+    QSize size;
+    QPoint topLeft;
+};
+PagePlace& LastPagePlace() {
+    static PagePlace place;
+    return place;
+}
+}  // namespace
+
+void CDialogWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (isVisible()) LastPagePlace() = {size(), pos()};
+}
+
+void CDialogWindow::showEvent(QShowEvent* event) {
+    const PagePlace& place = LastPagePlace();
+    if (!event->spontaneous() && place.size == size() && place.topLeft != pos()) move(place.topLeft);
+    QWidget::showEvent(event);
+    LastPagePlace() = {size(), pos()};
+}
+
 // ---- buttons ----
 void CPageButton::SetImages(const QIcon& normal, const QIcon& hot) {
     m_normal = normal;
@@ -98,6 +130,35 @@ void CPageButton::ShowHot(bool hot) {
         QList<QSize> sizes = icon.availableSizes();
         if (!sizes.isEmpty()) setIconSize(sizes.first());
     }
+    // The template's rectangles were made for a narrower font: a caption with its
+    // image that does not fit widens the button to the right, keeping its place.
+    if (!text().isEmpty() && sizeHint().width() > width()) resize(sizeHint().width(), height());
+}
+
+// ---- check boxes ----
+void CCheckBox::paintEvent(QPaintEvent* event) {
+    QCheckBox::paintEvent(event);
+    if (checkState() == Qt::Unchecked) return;
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(isEnabled() ? QColor(0x1c, 0x1c, 0x1c) : QColor(0x6a, 0x6a, 0x6a));
+    pen.setWidthF(std::max(1.6, box.width() / 6.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    const QRectF in = box.adjusted(box.width() * 0.2, box.height() * 0.2, -box.width() * 0.18, -box.height() * 0.2);
+    if (checkState() == Qt::PartiallyChecked) {
+        painter.drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
+        return;
+    }
+    QPainterPath tick;
+    tick.moveTo(in.left(), in.top() + in.height() * 0.55);
+    tick.lineTo(in.left() + in.width() * 0.38, in.bottom());
+    tick.lineTo(in.right(), in.top());
+    painter.drawPath(tick);
 }
 
 void CPageButton::enterEvent(QEnterEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 // The Qt widgets behind the layer's windows. Only the layer includes this.
+#include <QCheckBox>
 #include <QIcon>
 #include <QPoint>
 #include <QPointer>
@@ -12,24 +13,24 @@
 
 #include "platform/core/CString.h"
 #include "platform/core/Types.h"
+#include "platform/ui/WidgetText.h"
 
-class CDialog;
-
-inline QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
-inline CString FromQString(const QString& text) { return CString(text.toStdWString()); }
-
-// Re-applies the style sheet after a property that it selects on has changed.
-void Repolish(QWidget* widget);
+class CWnd;
 
 // The top-level window of a page: frameless, moved by dragging any free point,
-// turning the system's close request into the page's IDCANCEL.
+// turning the system's close request into the page's IDCANCEL. It speaks to its
+// page through the page's messages only; onDestroyed tells the page that the
+// window is going (from any cause).
 class CDialogWindow : public QWidget {
 public:
-    CDialogWindow(CDialog* dialog, QWidget* owner);
+    CDialogWindow(CWnd* dialog, QWidget* owner, std::function<void()> onDestroyed);
     ~CDialogWindow() override;
 
-    CDialog* Dialog() const { return m_dialog; }
-    void DetachDialog() { m_dialog = nullptr; }
+    CWnd* Dialog() const { return m_dialog; }
+    void DetachDialog() {
+        m_dialog = nullptr;
+        m_onDestroyed = nullptr;
+    }
     // Handles of the page and its controls, released when the window goes.
     std::vector<HWND> m_handles;
     // Sends BN_CLICKED of a control to the page.
@@ -46,9 +47,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    CDialog* m_dialog;
+    CWnd* m_dialog;
+    std::function<void()> m_onDestroyed;
     QPointer<QWidget> m_owner;
     std::vector<QPointer<QWidget>> m_owned;
     bool m_dragging = false;
@@ -74,6 +78,16 @@ private:
     QIcon m_hot;
 };
 
+// The system's check box; its tick is drawn over the themed box, which the style
+// sheet can only fill.
+class CCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // The system's auto radio button: a click always selects it. Each one starts its
 // own group, so selecting one never clears another; the pages do that.
 class CAutoRadioButton : public QRadioButton {
@@ -86,10 +100,3 @@ protected:
 
 // Installs, once, the filter that hands key presses to the pages' PreTranslateMessage.
 void InstallKeyFilter();
-
-// Text of any of the layer's widgets (caption, label, edit, group title, window title).
-void SetWidgetText(QWidget* widget, const QString& text);
-QString WidgetText(QWidget* widget);
-
-// The list-view messages (ListCtrl.cpp); false when widget is no list view.
-bool HandleListViewMessage(QWidget* widget, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -1,48 +1,12 @@
 #include "platform/ui/Wnd.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QStyle>
 #include <cwchar>
 
-#include "platform/ui/Dialog.h"
 #include "platform/ui/ModalLoops.h"
-#include "platform/ui/QtWindows.h"
 #include "platform/ui/ResourceImages.h"
 #include "platform/ui/UiThread.h"
-
-void Repolish(QWidget* widget) {
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
-void SetWidgetText(QWidget* widget, const QString& text) {
-    if (widget->isWindow()) {
-        widget->setWindowTitle(text);
-    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(text);
-    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(text);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(text);
-    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        group->setTitle(text);
-    }
-}
-
-QString WidgetText(QWidget* widget) {
-    if (widget->isWindow()) return widget->windowTitle();
-    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-    if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
-    return {};
-}
+#include "platform/ui/WidgetText.h"
 
 // ---- wait cursor ----
 void CCmdTarget::BeginWaitCursor() {
@@ -197,14 +161,7 @@ HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
 
 CWnd* CWnd::GetParent() const { return m_pOwnerPage; }
 
-CWnd* CWnd::GetDlgItem(int id) const {
-    const CDialog* dialog = dynamic_cast<const CDialog*>(this);
-    if (!dialog) return nullptr;
-    return OnUiThread([&]() -> CWnd* {
-        auto it = dialog->m_items.find(id);
-        return it == dialog->m_items.end() || !it->second->m_widget ? nullptr : it->second.get();
-    });
-}
+CWnd* CWnd::GetDlgItem(int) const { return nullptr; }
 
 BOOL CWnd::DestroyWindow() {
     return OnUiThread([&]() -> BOOL {
@@ -244,15 +201,8 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == WM_NCHITTEST) return HTCLIENT;
-    if (!m_bHandlesControlMessages) return 0;
-    bool handled = false;
-    LRESULT result = HandleControlMessage(message, wParam, lParam, handled);
-    return handled ? result : 0;
-}
-
-LRESULT CWnd::HandleControlMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    // Every window has a text: a page its title, a control its caption or contents.
     QWidget* w = m_widget.data();
-    handled = true;
     if (!w) return 0;
     switch (message) {
         case WM_SETTEXT:
@@ -269,57 +219,6 @@ LRESULT CWnd::HandleControlMessage(UINT message, WPARAM wParam, LPARAM lParam, b
             buffer[n] = L'\0';
             return static_cast<LRESULT>(n);
         }
-        default: break;
+        default: return 0;
     }
-    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-        switch (message) {
-            case BM_GETCHECK: return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
-            case BM_SETCHECK:
-                if (button->isCheckable()) button->setChecked(wParam == BST_CHECKED);
-                return 0;
-            case BM_CLICK: button->click(); return 0;
-            default: break;
-        }
-    }
-    if (auto* bar = qobject_cast<QProgressBar*>(w)) {
-        // The system keeps its own range: a bar of range (n, n) still holds it, where
-        // Qt would turn an empty range into a busy indicator.
-        int low = bar->property("rangeLow").isValid() ? bar->property("rangeLow").toInt() : bar->minimum();
-        int high = bar->property("rangeHigh").isValid() ? bar->property("rangeHigh").toInt() : bar->maximum();
-        switch (message) {
-            case PBM_SETRANGE32:
-            case PBM_SETRANGE: {
-                int oldLow = low, oldHigh = high;
-                if (message == PBM_SETRANGE32) {
-                    low = static_cast<int>(wParam);
-                    high = static_cast<int>(lParam);
-                } else {
-                    low = LOWORD(static_cast<std::uintptr_t>(lParam));
-                    high = HIWORD(static_cast<std::uintptr_t>(lParam));
-                }
-                bar->setProperty("rangeLow", low);
-                bar->setProperty("rangeHigh", high);
-                int pos = bar->property("position").toInt();
-                pos = std::clamp(pos, std::min(low, high), std::max(low, high));
-                bar->setProperty("position", pos);
-                bar->setRange(low, high > low ? high : low + 1);
-                bar->setValue(pos);
-                return static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(oldLow), static_cast<WORD>(oldHigh)));
-            }
-            case PBM_SETPOS: {
-                int old = bar->property("position").toInt();
-                int pos = std::clamp(static_cast<int>(wParam), std::min(low, high), std::max(low, high));
-                bar->setProperty("position", pos);
-                bar->setValue(pos);
-                return old;
-            }
-            case PBM_GETPOS: return bar->property("position").toInt();
-            case PBM_GETRANGE: return wParam ? low : high;
-            default: break;
-        }
-    }
-    LRESULT result = 0;
-    if (HandleListViewMessage(w, message, wParam, lParam, result)) return result;
-    handled = false;
-    return 0;
 }

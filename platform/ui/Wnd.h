@@ -173,7 +173,8 @@ public:
     // ---- owner chain and children ----
     // The owner page of a page, the page of a control; null when there is none.
     virtual CWnd* GetParent() const;
-    CWnd* GetDlgItem(int id) const;
+    // The control with that id of a page; null for anything that has no controls.
+    virtual CWnd* GetDlgItem(int id) const;
     virtual BOOL DestroyWindow();
 
     // ---- default handlers the message-map macros call ----
@@ -195,17 +196,14 @@ public:
 
 protected:
     friend class CDialog;
-    friend class CDialogWindow;
     QPointer<QWidget> m_widget;
     int m_nID = 0;
     CWnd* m_pOwnerPage = nullptr;   // the page a control belongs to
     bool m_bOwnsHandle = false;     // this object is the registry's target of m_hWnd
-    bool m_bHandlesControlMessages = false;  // a control: BM_/PBM_/LVM_/WM_SETTEXT handled here
 
     // Registers this object as the target of a new handle for widget.
     void BindNewHandle(QWidget* widget, int id);
     void ReleaseHandle();
-    LRESULT HandleControlMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
 };
 
 // ---- dialog data exchange ----

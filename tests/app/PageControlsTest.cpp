@@ -5,8 +5,13 @@
 #include "platform/ui/ListCtrl.h"
 #include "res/ui/UiResourceIds.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
@@ -107,9 +112,9 @@ TEST_F(ControlsTest, ProgressBarKeepsA32BitRangeAndIgnoresNothing) {
     m_progress.SendMessage(PBM_SETRANGE32, 0, 1000);
     EXPECT_EQ(m_progress.GetPos(), 0);
     EXPECT_EQ(m_progress.SetPos(500), 0);
-    EXPECT_EQ(bar->value(), 500);
+    EXPECT_TRUE(PumpEventsUntil([&] { return bar->value() == 500; }, 2000)) << "the bar shows the position";
     m_progress.SetRange32(0, 5000000);  // a long document scanned byte by byte
-    EXPECT_EQ(bar->maximum(), 5000000);
+    EXPECT_TRUE(PumpEventsUntil([&] { return bar->maximum() == 5000000; }, 2000));
     m_progress.SetPos(4999999);
     EXPECT_EQ(m_progress.GetPos(), 4999999);
     m_progress.SetPos(7000000);
@@ -117,6 +122,22 @@ TEST_F(ControlsTest, ProgressBarKeepsA32BitRangeAndIgnoresNothing) {
     m_progress.SetRange32(0, 0);
     EXPECT_EQ(m_progress.SendMessage(PBM_GETRANGE, FALSE), 0);
     EXPECT_NE(bar->minimum(), bar->maximum()) << "no busy indicator for an empty range";
+}
+
+// A job reports its position far more often than a screen shows frames: the bar
+// takes a whole burst in and shows only where it ended.
+TEST_F(ControlsTest, ProgressBarShowsABurstOfPositionsOnce) {
+    auto* bar = qobject_cast<QProgressBar*>(m_progress.GetWidget());
+    ASSERT_NE(bar, nullptr);
+    m_progress.SetRange32(0, 100000);
+    Pump(50);
+    int shown = 0;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] { ++shown; });
+    for (int pos = 1; pos <= 100000; ++pos) m_progress.SetPos(pos);
+    EXPECT_EQ(m_progress.GetPos(), 100000) << "the control knows every position at once";
+    EXPECT_EQ(shown, 0) << "nothing painted inside the burst";
+    EXPECT_TRUE(PumpEventsUntil([&] { return bar->value() == 100000; }, 2000));
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ControlsTest, ReportListKeepsOrderSelectionAndColumns) {
@@ -148,6 +169,29 @@ TEST_F(ControlsTest, ReportListKeepsOrderSelectionAndColumns) {
     EXPECT_EQ(m_report.GetExtendedStyle(), 0x421u);
     EXPECT_TRUE(m_report.DeleteAllItems());
     EXPECT_EQ(m_report.GetItemCount(), 0);
+}
+
+// A log keeps its newest line in view as lines arrive; a list the user scrolled
+// up stays where the user put it.
+TEST_F(ControlsTest, ReportListShownToItsEndFollowsAppendedRows) {
+    m_page.ShowWindow(SW_SHOW);
+    m_report.ShowWindow(SW_SHOW);
+    m_report.InsertColumn(0, L" ", LVCFMT_LEFT, 500);
+    auto* tree = qobject_cast<QTreeWidget*>(m_report.GetWidget());
+    ASSERT_NE(tree, nullptr);
+    const auto lastRowShown = [&] {
+        const QRect row = tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1));
+        return row.isValid() && row.top() >= 0 && row.bottom() <= tree->viewport()->height();
+    };
+    for (int i = 0; i < 300; ++i) m_report.InsertItem(m_report.GetItemCount(), L"Image recovered...");
+    EXPECT_TRUE(PumpEventsUntil(lastRowShown, 2000)) << "the newest line is in view";
+
+    tree->scrollToTop();
+    Pump(60);
+    for (int i = 0; i < 50; ++i) m_report.InsertItem(m_report.GetItemCount(), L"more");
+    Pump(100);
+    EXPECT_EQ(tree->verticalScrollBar()->value(), 0) << "the user's place is kept";
+    EXPECT_FALSE(lastRowShown());
 }
 
 TEST_F(ControlsTest, IconListShowsImageKOfItsImageListWithTheMaskTransparent) {
@@ -194,6 +238,60 @@ TEST_F(ControlsTest, ThemedButtonImagesTooltipAndHotImage) {
     EXPECT_EQ(button->icon().pixmap(24, 24).toImage(), normal);
     EXPECT_EQ(m_next.GetTooltip(), CString(L"Click next button to continue the application"));
     EXPECT_EQ(button->toolTip(), QString("Click next button to continue the application"));
+}
+
+// The long tooltips of the icon buttons are broken into lines of at most the
+// icon-button width (400 pixels with the tip's frame); a short one stays one line.
+TEST_F(ControlsTest, IconButtonTooltipsWrapAtTheirWidth) {
+    CButtonST info;
+    CDataExchange dx(&m_page, FALSE);
+    DDX_Control(&dx, 1005, info);
+    const QFontMetrics metrics(QToolTip::font());
+    struct Case {
+        const wchar_t* text;
+        bool severalLines;
+    };
+    const Case cases[] = {
+        {L"Minimize", false},
+        {L"Select this option to scan corrupt Docx file and create new repaired Docx file(Preview is not "
+         L"available).",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        info.SetTooltipText(c.text);
+        const QString tip = info.GetWidget()->toolTip();
+        EXPECT_FALSE(Qt::mightBeRichText(tip)) << "plain lines, sized to their text";
+        const QStringList lines = tip.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.size() > 1, c.severalLines);
+        for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), 400 - 8) << line.toStdString();
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), QString::fromWCharArray(c.text)) << "every word kept, in order";
+        EXPECT_EQ(info.GetTooltipText(), CString(c.text));
+    }
+}
+
+// The box shows a tick when checked, not only a change of colour.
+TEST_F(ControlsTest, CheckedBoxShowsATick) {
+    CBCGPDialog savePage{IDD_SAVE_FILES};
+    ASSERT_TRUE(savePage.Create(IDD_SAVE_FILES));
+    savePage.ShowWindow(SW_SHOW);
+    auto* box = qobject_cast<QCheckBox*>(Control(savePage, 1011));
+    ASSERT_NE(box, nullptr);
+    const auto darkPixelsInBox = [&] {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QImage image = box->grab().toImage();
+        int dark = 0;
+        for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+            for (int x = indicator.left(); x <= indicator.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 80) ++dark;
+        return dark;
+    };
+    box->setChecked(false);
+    const int unchecked = darkPixelsInBox();
+    box->setChecked(true);
+    EXPECT_GT(darkPixelsInBox(), unchecked + 4);
 }
 
 TEST_F(ControlsTest, ArtworkHasThePartsSizes) {

@@ -46,7 +46,8 @@ QString VisibleBoxText() {
 CDialog* VisiblePage() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = dynamic_cast<CDialogWindow*>(widget);
-        if (window && window->isVisible() && window->Dialog()) return window->Dialog();
+        if (!window || !window->isVisible()) continue;
+        if (auto* page = dynamic_cast<CDialog*>(window->Dialog())) return page;
     }
     return nullptr;
 }
