@@ -185,7 +185,7 @@ void BM_PreviewJob(benchmark::State& state) {
         // The job's requests to the view are queued for this thread, which has not
         // run them yet: without the view they end at once.
         if (QWebEngineView* view = page->m_Browser.View()) delete view->parentWidget();
-        const bool ended = PumpEventsUntil([&] { return !page->IsJobThreadAlive(); }, kJobTimeoutMs);
+        const bool ended = PumpEventsUntil([&] { return !page->IsJobAlive(); }, kJobTimeoutMs);
         state.SetIterationTime(Seconds(start));
         if (!ended) state.SkipWithError("the job did not end");
         page.reset();
