@@ -98,7 +98,7 @@ TEST_F(UnzipStepTest, DamagedPackageAndTemplateAreExtractedSideBySide) {
     EXPECT_EQ(ReadFileBytes(m_documentFolder + L"word/document.xml"), kDamagedDocument);
     // The template folder holds exactly the template's parts, whatever the damaged one held.
     EXPECT_EQ(ListTree(m_templateFolder), kTemplateTree);
-    EXPECT_EQ(ReadFileBytes(m_templateFolder + L"word/document.xml").size(), 985u);
+    EXPECT_EQ(ReadFileBytes(m_templateFolder + L"word/document.xml").size(), 3276u);
     ExpectProgressRuns(2);
 }
 
