@@ -17,6 +17,7 @@
 #include "support/CraftedPackages.h"
 #include "support/DocumentBuilder.h"
 #include "support/ZipArchiveReader.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
 using namespace testing_support;
@@ -54,6 +55,7 @@ void BM_AdvancedChain(benchmark::State& state) {
     const std::size_t size = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
     TempFolder work;
     const CString damaged = work.Join(L"damaged/");
+    CreateDirectoryW(damaged);
     const std::string document = ModernDocument(size);
     const CString documentPath = WriteDocumentXml(damaged, document);
     const std::string templateFolder = ToUtf8(std::wstring(work.Join(L"template")));

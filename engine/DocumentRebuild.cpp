@@ -20,6 +20,9 @@ constexpr char kDocumentClose[] = "</w:body></w:document>";
 
 // The new part goes to the file through a buffer of this size.
 constexpr std::size_t kFlushSize = 1 << 20;
+// Copied blocks are checked this many bytes at a time: the parser then reads the
+// root's namespace declarations once per batch instead of once per paragraph.
+constexpr std::size_t kBatchSize = 1 << 20;
 
 CString DocumentPart() { return CString(L"word") + kPathSeparator + L"document.xml"; }
 
@@ -66,17 +69,23 @@ private:
     bool m_failed = false;
 };
 
-// Reads length bytes of source from offset into block; false when they cannot be
-// had whole (no memory, or a range that the file does not hold).
-bool ReadRange(CFile& source, LONGLONG offset, LONGLONG length, std::string& block) {
+// Appends length bytes of source from offset to batch; false, with batch as it
+// was, when they cannot be had whole (no memory, or a range that the file does
+// not hold).
+bool AppendRange(CFile& source, LONGLONG offset, LONGLONG length, std::string& batch) {
     if (offset < 0 || length < 0) return false;
+    const std::size_t before = batch.size();
     try {
-        block.resize(static_cast<std::size_t>(length));
+        batch.resize(before + static_cast<std::size_t>(length));
     } catch (...) {
         return false;
     }
     source.Seek(offset, CFile::begin);
-    return source.Read(block.data(), static_cast<UINT>(length)) == static_cast<UINT>(length);
+    if (source.Read(batch.data() + before, static_cast<UINT>(length)) != static_cast<UINT>(length)) {
+        batch.resize(before);
+        return false;
+    }
+    return true;
 }
 
 // Writes block without the ranges in cuts.
@@ -122,8 +131,26 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         if (!file.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
         DocumentOutput out(file);
         out.Bytes(opening);
-        std::string block;
+        // Blocks that are well-formed one after the other are well-formed together.
+        // Only when a batch fails is each of its blocks checked alone, and those
+        // that fail are left out.
+        std::string batch;
+        std::vector<std::size_t> blockEnds;
         std::vector<XmlFragmentCheck::Range> cuts;
+        auto writeBatch = [&] {
+            if (check.Check(batch, &dangling, cuts)) {
+                WriteWithout(out, batch, cuts);
+            } else {
+                std::size_t from = 0;
+                for (std::size_t end : blockEnds) {
+                    const std::string_view block = std::string_view(batch).substr(from, end - from);
+                    if (check.Check(block, &dangling, cuts)) WriteWithout(out, block, cuts);
+                    from = end;
+                }
+            }
+            batch.clear();
+            blockEnds.clear();
+        };
         // A start is paired only with the marker right after it; the walk then goes
         // on with that very marker, which writes nothing of its own.
         for (std::size_t i = 0; !out.Failed() && i + 1 < m_Markers.size(); ++i) {
@@ -133,17 +160,19 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
             bool read;
             if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
                 // From the start tag up to just before the end tag, which is written anew.
-                read = ReadRange(m_File, s, e - s + kParaEndDistance, block);
-                if (read) block += kParagraphClose;
+                read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
+                if (read) batch += kParagraphClose;
             } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
-                read = ReadRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance, block);
-                if (read) block += kTableClose;
+                read = AppendRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance, batch);
+                if (read) batch += kTableClose;
             } else {
                 continue;
             }
-            if (read && check.Check(block, &dangling, cuts)) WriteWithout(out, block, cuts);
+            if (read) blockEnds.push_back(batch.size());
+            if (batch.size() >= kBatchSize) writeBatch();
         }
-        std::string().swap(block);
+        if (!batch.empty()) writeBatch();
+        std::string().swap(batch);
         out.Bytes(kDocumentClose);
         const bool written = out.Flush();
         file.Close();

@@ -455,3 +455,19 @@ TEST(DeleteFolder, DeletesATreeWithoutFollowingLinksOutOfIt) {
     EXPECT_TRUE(DeleteFolder(root.Join(L"tree"), 1));
     EXPECT_EQ(ListTree(root.Path()), (std::vector<std::string> {"outside/", "outside/keep.xml"}));
 }
+
+TEST_F(RebuildFixture, ADamagedParagraphIsLeftOutAndItsNeighboursAreKept) {
+    const std::string good1 = "<w:p w:rsidR=\"1\"><w:r><w:t>one</w:t></w:r></w:p>";
+    const std::string bad = "<w:p w:rsidR=\"2\"><w:r><w:t>t\xFFwo</w:t></w:r></w:p>";
+    const std::string good2 = "<w:p w:rsidR=\"3\"><w:r><w:t>three</w:t></w:r></w:p>";
+    const std::string doc = "<w:document><w:body>" + good1 + bad + good2 + "</w:body></w:document>";
+    std::vector<BlockMarker> markers;
+    for (const std::string* p : {&good1, &bad, &good2}) {
+        const std::size_t at = doc.find(*p);
+        markers.push_back({L"ParaStart", static_cast<int>(at)});
+        markers.push_back({L"ParaEnd", ParaEndAt(doc, at)});
+    }
+    EXPECT_EQ(Rebuild(doc, markers), 1);
+    auto copy = [](const std::string& p) { return p.substr(0, p.size() - 6) + " </w:p>"; };
+    EXPECT_EQ(RebuiltDocument(), Expected(copy(good1) + copy(good2)));
+}

@@ -258,6 +258,9 @@ std::string PackageBytes(const CraftedPackage& package) {
 }
 
 std::string SourceTreePath(const std::string& relative) {
+#ifdef PARLOWEN_SOURCE_DIR
+    return std::string(PARLOWEN_SOURCE_DIR) + "/" + relative;
+#endif
     std::string here = __FILE__;  // <source>/tests/support/CraftedPackages.cpp
     if (here.empty() || here[0] != '/') {
         // Given relative to the build folder, two levels above the test programs.

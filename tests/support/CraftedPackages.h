@@ -26,8 +26,9 @@ std::vector<CraftedPackage> CraftedPackages();
 // The package file of the parts: every entry deflated, with a central directory.
 std::string PackageBytes(const CraftedPackage& package);
 
-// A path in the source tree ("res/template/parts"), found from this file's own
-// name whether the compiler was given it absolute or relative to the build folder.
+// A path in the source tree ("res/template/parts"): from the source folder that
+// the build passes to the test support, else from this file's own name, whether
+// the compiler was given it absolute or relative to the build folder.
 std::string SourceTreePath(const std::string& relative);
 
 }  // namespace testing_support
