@@ -5,9 +5,9 @@
 //   CreateFilePreviewPage       app/pages/FilePreviewPageFactory.cpp
 //   CreateAddMultipleFilesPage  app/pages/AddMultipleFilesPageFactory.cpp
 //   CreateSaveFilesPage         app/pages/SaveFilesPageFactory.cpp
-// A factory gives a new page object with parent as its parent (not yet a window),
-// or null while that page is not part of the program (then Next stays where it is).
-// Pages call MakeSuccessorPage, which tests can redirect to stand-in pages.
+// A factory gives a new page object with parent as its parent (not yet a window).
+// Pages call MakeSuccessorPage, which tests can redirect to stand-in pages; a
+// stand-in may give null, and Next then leaves everything as it was.
 #include <functional>
 
 #include "platform/core/Types.h"

@@ -84,6 +84,22 @@ TEST_F(RecoveryModePageTest, NextStoresTheModeAndOpensThePageOfTheFileMode) {
     }
 }
 
+// The earlier page goes only once its replacement stands.
+TEST_F(RecoveryModePageTest, NextKeepsTheEarlierPageWhenNoNewOneCanBeMade) {
+    StandInSuccessors standIns;
+    m_app.m_nFileMode = 1;
+    Click(Page(), IDC_BTN_NEXT);
+    CWizardPage* earlier = Page().m_pFilePreviewDlg;
+    ASSERT_NE(earlier, nullptr);
+    Click(*earlier, IDC_BTN_BACK);
+    const int destroyed = StandInLaterPage::destroyed;
+    OverrideSuccessorPage(IDD_FILE_PREVIEW, [](CWnd*) -> CWizardPage* { return nullptr; });
+    Click(Page(), IDC_BTN_NEXT);
+    EXPECT_EQ(Page().m_pFilePreviewDlg, earlier);
+    EXPECT_EQ(StandInLaterPage::destroyed, destroyed);
+    EXPECT_TRUE(PageVisible(Page()));
+}
+
 TEST_F(RecoveryModePageTest, NextStaysHereWhenNoSuccessorCanBeMade) {
     OverrideSuccessorPage(IDD_FILE_PREVIEW, [](CWnd*) -> CWizardPage* { return nullptr; });
     m_app.m_nFileMode = 1;
