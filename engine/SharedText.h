@@ -77,6 +77,23 @@ public:
     }
 
     bool empty() const { return !m_bits; }
+    // True when both are the very same text (one copied from the other), without
+    // looking at the characters.
+    bool SameAs(const SharedText& other) const { return m_bits == other.m_bits; }
+    // What SameAs compares: equal for copies of one text, and for nothing else alive.
+    std::uintptr_t Identity() const { return m_bits; }
+    // The text as the bytes it was widened from, when every code point is below
+    // 256 (it is then kept that way); false otherwise.
+    bool AsBytes(std::string_view& bytes) const {
+        const Rep* rep = Get();
+        if (!rep) {
+            bytes = {};
+            return true;
+        }
+        if (rep->wide) return false;
+        bytes = std::string_view(rep->ByteChars(), rep->size);
+        return true;
+    }
     std::size_t size() const { return m_bits ? Get()->size : 0; }
     // Every character in order, as code points.
     template <class Visit>
