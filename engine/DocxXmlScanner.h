@@ -129,7 +129,11 @@ private:
         std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
     std::unordered_map<std::string, SharedText, BytesHash, std::equal_to<>> m_RememberedValues;
-    // The storage behind m_Buffers: blocks that the buffers are carved from.
+    // The storage behind m_Buffers: blocks that the buffers are carved from. Against
+    // one malloc per buffer (bench/scanner_storage_bench) it takes 30 % less time
+    // for a document's buffers, and the release frees one block per MiB instead
+    // of every buffer; since the probes' own buffer usually holds the bytes, most
+    // buffers are never written, and a block's untouched pages cost no memory.
     static constexpr std::size_t kScanBlockSize = 1 << 20;
     std::vector<char*> m_ScanBlocks;
     char* m_CurrentScanBlock = nullptr;

@@ -67,8 +67,9 @@ struct RunRecord {
 //
 // The extraction hands out a copy of the whole list, which the jobs drop at
 // once: copies share the records until one of them is changed, and only then
-// does that one take a list of its own (a full copy would double the list's
-// memory at the moment it is largest).
+// does that one take a list of its own. A full copy of a million records takes
+// 250 ms and doubles the list's memory at the moment it is largest; the shared
+// copy takes 5 ns (bench/scanner_storage_bench).
 class RunRecordList {
 public:
     class const_iterator {
