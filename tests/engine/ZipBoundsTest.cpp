@@ -76,6 +76,34 @@ const CutCase kCutCases[] = {
          expected = {{"word/", ""}, {"word/styles.xml", kStyles}, {"word/document.xml", text}};
          return b.Build(false).bytes;
      }},
+    {"InsideAStreamedPart",
+     [](Tree& expected) {
+         // Written with a data descriptor: the sizes were to follow the data, and
+         // the cut took them away. The stream is decoded as far as it goes.
+         const std::string text = WordText(200000, 19);
+         PackageBuilder b;
+         b.AddDeflated("word/styles.xml", kStyles);
+         auto& document = b.AddDeflated("word/document.xml", text);
+         PackageBuilder::UseDataDescriptor(document);
+         const std::string data = document.data;
+         const BuiltPackage p = b.Build();
+         const std::size_t kept = data.size() / 2;
+         expected = {{"word/", ""}, {"word/styles.xml", kStyles},
+                     {"word/document.xml", DecodablePrefix(data.substr(0, kept))}};
+         return p.bytes.substr(0, p.dataOffsets[1] + kept);
+     }},
+    {"AfterAStreamedPartsData",
+     [](Tree& expected) {
+         // Only the descriptor and the central directory are gone: the part is whole.
+         const std::string text = WordText(200000, 20);
+         PackageBuilder b;
+         auto& document = b.AddDeflated("word/document.xml", text);
+         PackageBuilder::UseDataDescriptor(document);
+         const std::size_t dataLength = document.data.size();
+         const BuiltPackage p = b.Build();
+         expected = {{"word/", ""}, {"word/document.xml", text}};
+         return p.bytes.substr(0, p.dataOffsets[0] + dataLength);
+     }},
     {"InsideAHeader",
      [](Tree& expected) {
          PackageBuilder b;
