@@ -4,10 +4,18 @@
 // (4 times the input in at most 4.5 times the time), also for a document that is
 // one table of 200,000 paragraphs.
 //
+// The worst case of the scanner is a file with a marker every 5 bytes ("<w:p>"
+// over and over: each is a paragraph start and gives a paragraph-end record).
+// Goal: at most 8 bytes of memory per byte of word/document.xml (plus a fixed
+// amount); the benchmark reports time and peak resident memory per input byte.
+//
 // Run: build/bench/standard_chain_bench --benchmark_counters_tabular=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +23,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "support/PeakMemory.h"
 #include "engine/DocxXmlScanner.h"
 #include "support/DocumentBuilder.h"
 
@@ -116,10 +125,25 @@ private:
 
 TestApp g_app;
 
-void RunChain(benchmark::State& state, const CString& path, std::size_t size) {
+// With measurePeak, every iteration begins by handing freed memory back to the
+// system and ends by reading the peak resident memory it reached. That costs
+// page faults in the timed part, so the time goals are read from runs without it.
+void RunChain(benchmark::State& state, const CString& path, std::size_t size, bool measurePeak = false) {
     const CString html = Fixtures::Get().output.Path() + L"output.html";
     std::size_t runs = 0;
+    std::uint64_t peak = 0;
+    std::chrono::duration<double, std::nano> elapsed{0};
     for (auto _ : state) {
+        // Memory freed by the last iteration goes back to the system first, so that
+        // the measure starts from what the process really holds.
+        std::uint64_t start = 0;
+        if (measurePeak) {
+            state.PauseTiming();
+            malloc_trim(0);
+            start = StartPeakMeasure();
+            state.ResumeTiming();
+        }
+        const auto began = std::chrono::steady_clock::now();
         auto scanner = std::make_unique<CDocxXmlScanner>();
         if (scanner->OpenDocumentXml(path) != 1) {
             state.SkipWithError("document not opened");
@@ -132,10 +156,18 @@ void RunChain(benchmark::State& state, const CString& path, std::size_t size) {
         scanner->WriteHtmlPreview(html);
         scanner->ReleaseScanData();
         scanner->m_File.Close();
+        elapsed += std::chrono::steady_clock::now() - began;
+        if (measurePeak) {
+            state.PauseTiming();
+            peak = std::max(peak, PeakSince(start));
+            state.ResumeTiming();
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
     state.counters["MB"] = static_cast<double>(size) / 1e6;
     state.counters["records"] = static_cast<double>(runs);
+    state.counters["ns/byte"] = elapsed.count() / static_cast<double>(state.iterations() * size);
+    if (measurePeak) state.counters["peak B/byte"] = static_cast<double>(peak) / static_cast<double>(size);
 }
 
 void BM_MixedDocument(benchmark::State& state) {
@@ -154,6 +186,35 @@ void BM_OneTable(benchmark::State& state) {
     RunChain(state, path, size);
 }
 
+CString MarkerEveryFiveBytes(std::size_t megabytes, std::size_t& size) {
+    return Fixtures::Get().Document("worst" + std::to_string(megabytes), [&] {
+        std::string xml;
+        xml.reserve(megabytes * 1000 * 1000);
+        while (xml.size() < megabytes * 1000 * 1000) xml += "<w:p>";
+        return xml;
+    }, size);
+}
+
+void BM_MarkerEveryFiveBytes(benchmark::State& state) {
+    std::size_t size = 0;
+    const CString path = MarkerEveryFiveBytes(static_cast<std::size_t>(state.range(0)), size);
+    RunChain(state, path, size);
+}
+
+void BM_MarkerEveryFiveBytesPeakMemory(benchmark::State& state) {
+    std::size_t size = 0;
+    const CString path = MarkerEveryFiveBytes(static_cast<std::size_t>(state.range(0)), size);
+    RunChain(state, path, size, true);
+}
+
+void BM_MixedDocumentPeakMemory(benchmark::State& state) {
+    const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+    std::size_t size = 0;
+    CString path = Fixtures::Get().Document("mixed" + std::to_string(megabytes),
+                                            [&] { return MixedDocument(megabytes * 1000 * 1000); }, size);
+    RunChain(state, path, size, true);
+}
+
 }  // namespace
 
 // On a shared machine other work inflates single runs; the fastest of several
@@ -164,3 +225,7 @@ BENCHMARK(BM_MixedDocument)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->Min
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OneTable)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)
     ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MarkerEveryFiveBytes)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MarkerEveryFiveBytesPeakMemory)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MixedDocumentPeakMemory)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,15 +1,54 @@
 #pragma once
 // The positions that the scanner records in word/document.xml.
-#include "engine/SharedText.h"
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The name of a block marker. A document of short paragraphs has a marker every
+// few bytes, so the name is kept as one byte; it reads and compares as the text
+// it stands for ("ParaStart", "ParaEnd", "TableStart" or "TableEnd").
+class MarkerName {
+public:
+    enum Kind : std::uint8_t { None, ParaStart, ParaEnd, TableStart, TableEnd, Other };
+
+    constexpr MarkerName() = default;
+    constexpr explicit MarkerName(Kind kind) : m_kind(kind) {}
+    // By its text: the empty text is None, a text that names no marker Other.
+    MarkerName(std::wstring_view text) : m_kind(KindOf(text)) {}
+    MarkerName(const wchar_t* text) : MarkerName(std::wstring_view(text ? text : L"")) {}
+    MarkerName(const std::wstring& text) : MarkerName(std::wstring_view(text)) {}
+
+    constexpr Kind kind() const { return m_kind; }
+    std::wstring_view Text() const {
+        constexpr std::wstring_view kTexts[] = {L"", L"ParaStart", L"ParaEnd", L"TableStart", L"TableEnd", L"?"};
+        return kTexts[m_kind];
+    }
+    operator std::wstring() const { return std::wstring(Text()); }
+    bool empty() const { return m_kind == None; }
+
+    friend constexpr bool operator==(MarkerName a, MarkerName b) { return a.m_kind == b.m_kind; }
+
+private:
+    static Kind KindOf(std::wstring_view text) {
+        if (text.empty()) return None;
+        for (Kind k : {ParaStart, ParaEnd, TableStart, TableEnd}) {
+            if (MarkerName(k).Text() == text) return k;
+        }
+        return Other;
+    }
+
+    Kind m_kind = None;
+};
 
 // One paragraph or table tag found by the block scan. m_nOffset is the offset at
 // which the four-tag probe started, whichever of its windows matched: the tag lies
 // at m_nOffset for a paragraph start, +12 for a paragraph end, +18 for a table
-// start and +25 for a table end.
+// start and +25 for a table end. Eight bytes: a marker can stand every 5 bytes.
 struct BlockMarker {
-    SharedText m_strName;  // "ParaStart", "ParaEnd", "TableStart" or "TableEnd"
+    MarkerName m_strName;
     int m_nOffset = 0;
 };
+static_assert(sizeof(BlockMarker) == 8);
 
 // One row, cell or cell-paragraph tag found while a table is walked.
 struct TagPosition {
@@ -17,11 +56,11 @@ struct TagPosition {
     int m_nOffset = 0;  // the probe offset at which the tag was found
 };
 
-// The marker names, compared and stored exactly as written here.
-inline constexpr const wchar_t* kParaStart = L"ParaStart";
-inline constexpr const wchar_t* kParaEnd = L"ParaEnd";
-inline constexpr const wchar_t* kTableStart = L"TableStart";
-inline constexpr const wchar_t* kTableEnd = L"TableEnd";
+// The marker names.
+inline constexpr MarkerName kParaStart{MarkerName::ParaStart};
+inline constexpr MarkerName kParaEnd{MarkerName::ParaEnd};
+inline constexpr MarkerName kTableStart{MarkerName::TableStart};
+inline constexpr MarkerName kTableEnd{MarkerName::TableEnd};
 
 // Where each tag lies relative to its marker's offset; the rebuild copies byte
 // ranges by these distances.

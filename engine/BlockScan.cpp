@@ -1,5 +1,6 @@
 // Opening word/document.xml, the block scan and the collapse of table markers.
 #include <climits>
+#include <new>
 
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/Messages.h"
@@ -19,9 +20,9 @@ static_assert(kTableStartDistance + kTableStartWindow == kTableEndDistance);
 // The scan reports its position at offsets 1, 101, 201, ...
 constexpr LONGLONG kProgressStep = 100;
 
-// A paragraph of word processors' markup is rarely below 40 bytes and gives two markers.
-constexpr LONGLONG kBytesPerMarkerGuess = 20;
-constexpr LONGLONG kMaxReserve = 1 << 20;
+// Every block tag begins with "<" and holds no other, and the shortest ("<w:p>")
+// is 5 bytes long: a file has at most one marker per 5 bytes.
+constexpr LONGLONG kFewestBytesPerMarker = 5;
 // The scan gathers the hits of this many offsets at a time.
 constexpr LONGLONG kScanPiece = 1 << 20;
 }  // namespace
@@ -40,6 +41,23 @@ int CDocxXmlScanner::OpenDocumentXml(CString path) {
 }
 
 int CDocxXmlScanner::ScanBlockMarkers() {
+    try {
+        return ScanBlockMarkersWithin();
+    } catch (const std::bad_alloc&) {
+        FailForMemory();
+        return 0;
+    }
+}
+
+void CDocxXmlScanner::FailForMemory() {
+    m_bFailed = true;
+    std::vector<BlockMarker>().swap(m_Markers);
+    m_Runs.clear();
+    FreeScanBlocks();
+    m_Buffers.clear();
+}
+
+int CDocxXmlScanner::ScanBlockMarkersWithin() {
     m_Probe.Reset();
     const LONGLONG length = m_Probe.Length();
     SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, static_cast<LPARAM>(length));
@@ -53,8 +71,7 @@ int CDocxXmlScanner::ScanBlockMarkers() {
         {"<w:tbl>", kTableStartDistance, kTableStartWindow},
         {"</w:tbl>", kTableEndDistance, kTableEndWindow},
     };
-    static const SharedText kNames[] = {SharedText::Constant(kParaStart), SharedText::Constant(kParaEnd),
-                                        SharedText::Constant(kTableStart), SharedText::Constant(kTableEnd)};
+    static constexpr MarkerName kNames[] = {kParaStart, kParaEnd, kTableStart, kTableEnd};
 
     // The offsets are visited in order; only those where a window matches or
     // progress is due do anything, and the running flag is read before each.
@@ -72,10 +89,11 @@ int CDocxXmlScanner::ScanBlockMarkers() {
         }
         return true;
     };
-    // Room for the markers of a document of ordinary paragraphs, reserved up front:
-    // growing the list step by step would copy it and touch fresh memory each time,
-    // while reserved room that stays unused costs no memory.
-    if (m_Markers.empty()) m_Markers.reserve(static_cast<std::size_t>(std::min<LONGLONG>(end / kBytesPerMarkerGuess, kMaxReserve)));
+    // Room for as many markers as the file can hold, reserved up front: the list
+    // then never grows by copying (which would hold the old and the new list at
+    // once), and the room that stays unused is never touched, so it costs address
+    // space but no memory.
+    if (m_Markers.empty()) m_Markers.reserve(static_cast<std::size_t>(end / kFewestBytesPerMarker + 1));
     std::vector<TagHit> hits;
     for (LONGLONG from = 0; from < end; from += kScanPiece) {
         const LONGLONG to = std::min(end - 1, from + kScanPiece - 1);

@@ -2,6 +2,7 @@
 // Reads the extracted word/document.xml as raw bytes: records where paragraph and
 // table tags lie, extracts text runs for the HTML preview, and rebuilds the part
 // inside a template package.
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/BlockMarker.h"
+#include "engine/ChunkedList.h"
 #include "engine/RunRecord.h"
 #include "engine/TagProbe.h"
 #include "platform/core/CString.h"
@@ -31,13 +33,13 @@ public:
     // the file is open, else 0.
     int OpenDocumentXml(CString path);
     // Records every paragraph and table start and end tag in m_Markers, in file
-    // order. Always 1, also when stopped.
+    // order. 1, also when stopped; 0 only when memory ran out (see Failed).
     int ScanBlockMarkers();
     // Pairs every TableStart with the next TableEnd, dropping the markers between.
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and
-    // one record per paragraph end. Returns a copy of m_Runs.
+    // one record per paragraph end. Returns a copy of m_Runs (sharing its records).
     RunRecordList ExtractRuns();
     // The runs of the paragraph whose start and end probes lie at start and end.
     // 0 when its buffer cannot be had, else 1.
@@ -51,6 +53,10 @@ public:
     void ProcessCellParagraphs();
     // Frees every buffer of the extraction and empties m_Markers and m_Runs.
     void ReleaseScanData();
+    // True once the block scan or the run extraction ran out of memory. Whatever
+    // they had gathered is dropped then (no markers, no runs), so the job must
+    // report itself aborted rather than show or save a part of the document.
+    bool Failed() const { return m_bFailed; }
 
     // Writes m_Runs as the HTML preview to path. 0 when the page was written (also
     // when the job was stopped: a stopped page is shorter but well-formed); -1 when
@@ -83,7 +89,10 @@ public:
     RunRecordList m_Runs;
     std::vector<TagPosition> m_CellTags;
     std::vector<TagPosition> m_CellParaTags;
-    std::vector<char*> m_Buffers;  // freed only by ReleaseScanData (or, when it was never called, the destructor)
+    // Freed only by ReleaseScanData (or, when it was never called, the destructor).
+    // A list in blocks: it never copies itself to grow, which would briefly hold
+    // two lists of a pointer per run text.
+    ChunkedList<char*> m_Buffers;
     BlockMarker m_CurMarker;
     TagPosition m_CurRowTag;
     RunProperties m_CurProps;
@@ -125,10 +134,19 @@ private:
         std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
     std::unordered_map<std::string, SharedText, BytesHash, std::equal_to<>> m_RememberedValues;
-    // The storage behind m_Buffers: blocks that the buffers are carved from.
+    // The storage behind m_Buffers: blocks that the buffers are carved from. Against
+    // one malloc per buffer (bench/scanner_storage_bench) it takes 30 % less time
+    // for a document's buffers, and the release frees one block per MiB instead
+    // of every buffer; since the probes' own buffer usually holds the bytes, most
+    // buffers are never written, and a block's untouched pages cost no memory.
     static constexpr std::size_t kScanBlockSize = 1 << 20;
     std::vector<char*> m_ScanBlocks;
     char* m_CurrentScanBlock = nullptr;
     std::size_t m_ScanBlockUsed = 0;
     void FreeScanBlocks();
+    // Drops what the scan and extraction gathered after memory ran out.
+    void FailForMemory();
+    int ScanBlockMarkersWithin();
+    RunRecordList ExtractRunsWithin();
+    bool m_bFailed = false;
 };

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "engine/DocxXmlScanner.h"
 #include "engine/ScanText.h"
@@ -106,6 +107,15 @@ std::string_view CDocxXmlScanner::ReadBytes(char* buffer, LONGLONG offset, std::
 }
 
 RunRecordList CDocxXmlScanner::ExtractRuns() {
+    try {
+        return ExtractRunsWithin();
+    } catch (const std::bad_alloc&) {
+        FailForMemory();
+        return {};
+    }
+}
+
+RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
     SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
     SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
     const std::size_t count = m_Markers.size();
@@ -286,7 +296,7 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
             m_CurRun.TakeProperties(m_CurProps);
             m_CurRun.m_strText = SharedText::Widen(bytes);
             m_CurRun.m_bParaEnd = false;
-            m_Runs.push_back(m_CurRun);
+            m_Runs.PushWithText(m_CurRun, bytes);
             textStart = textEnd = 0;
             textOpen = false;
         }

@@ -1,11 +1,16 @@
 #pragma once
 // The records that carry the runs of word/document.xml from the run extraction to
 // the HTML preview writer.
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
+#include <unordered_map>
+#include <string_view>
 #include <vector>
 
+#include "engine/ChunkedList.h"
 #include "engine/SharedText.h"
 
 // The formatting that the next run record will carry.
@@ -53,46 +58,127 @@ struct RunRecord {
     void MakeParagraphEnd();
 };
 
-// The list of run records. The extraction hands out a copy of the whole list,
-// which the jobs drop at once; copies therefore share the records until one of
-// them is changed, and only then does that one take a list of its own. The
-// records are kept in blocks, so that a long list neither moves as it grows nor
-// needs one large piece of fresh memory.
+// The list of run records, kept packed: a document of short paragraphs gives a
+// record every few bytes, and a record as the writer reads it (a RunRecord, about
+// a hundred bytes) would take many times the document's size. The list keeps
+// each record as 20 bytes: its formatting as an index into the formattings met
+// so far (consecutive records share one), its text in large blocks of bytes, and
+// its row and cell. Reading a record gives it whole, as a value.
+//
+// The extraction hands out a copy of the whole list, which the jobs drop at
+// once: copies share the records until one of them is changed, and only then
+// does that one take a list of its own. A full copy of a million records takes
+// 250 ms and doubles the list's memory at the moment it is largest; the shared
+// copy takes 5 ns (bench/scanner_storage_bench).
 class RunRecordList {
-    using Records = std::deque<RunRecord>;
-
 public:
-    using const_iterator = Records::const_iterator;
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = RunRecord;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = RunRecord;
+
+        const_iterator() = default;
+        const_iterator(const RunRecordList* list, std::size_t index) : m_list(list), m_index(index) {}
+        RunRecord operator*() const { return (*m_list)[m_index]; }
+        const_iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_index == other.m_index; }
+
+    private:
+        const RunRecordList* m_list = nullptr;
+        std::size_t m_index = 0;
+    };
 
     RunRecordList() = default;
-    RunRecordList(std::initializer_list<RunRecord> records)
-        : m_records(std::make_shared<Records>(records)) {}
+    RunRecordList(std::initializer_list<RunRecord> records);
 
-    std::size_t size() const { return m_records ? m_records->size() : 0; }
+    std::size_t size() const { return m_store ? m_store->runs.size() : 0; }
     bool empty() const { return size() == 0; }
-    const RunRecord& operator[](std::size_t i) const { return (*m_records)[i]; }
-    RunRecord& operator[](std::size_t i) { return Own()[i]; }
-    const RunRecord& back() const { return m_records->back(); }
-    const_iterator begin() const { return m_records ? m_records->cbegin() : const_iterator(); }
-    const_iterator end() const { return m_records ? m_records->cend() : const_iterator(); }
+    // The record at i, whole.
+    RunRecord operator[](std::size_t i) const;
+    RunRecord back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
-    void push_back(const RunRecord& record) { Own().push_back(record); }
-    void clear() { m_records.reset(); }
+    void push_back(const RunRecord& record);
+    // Appends record with the bytes text (widened, one byte to one character) as
+    // its text; record's own text is not read. Saves making a text only to store it.
+    void PushWithText(const RunRecord& record, std::string_view text);
+    void clear() { m_store.reset(); }
 
 private:
-    // The records, made this list's own before a change.
-    Records& Own() {
-        if (!m_records) {
-            m_records = std::make_shared<Records>();
-        } else if (m_records.use_count() > 1) {
-            m_records = std::make_shared<Records>(*m_records);
-        }
-        return *m_records;
-    }
+    // A record's formatting: everything but its text, row and cell.
+    struct Format {
+        SharedText font, color, themeColor, themeShade, highlight, underline, lang, align;
+        int size = 0;
+        bool italic = false, bold = false, underlined = false, paraEnd = false, inTable = false, numbered = false;
 
-    std::shared_ptr<Records> m_records;
+        Format() = default;
+        explicit Format(const RunRecord& r);
+    };
+    struct FormatKey {
+        std::uintptr_t texts[8];
+        int size;
+        unsigned flags;
+        bool operator==(const FormatKey&) const = default;
+    };
+    struct FormatKeyHash {
+        std::size_t operator()(const FormatKey& key) const;
+    };
+    static FormatKey KeyOf(const RunRecord& r);
+    struct Packed {
+        std::uint32_t format;
+        std::uint32_t text;    // where the bytes begin in the text blocks, or an index into the long texts
+        std::uint32_t length;  // kLongText set: text is an index into longTexts
+        std::int32_t row;
+        std::int32_t cell;
+    };
+    static_assert(sizeof(Packed) == 20);
+    static constexpr std::uint32_t kLongText = 0x80000000u;
+    // With kLongText: the paragraph-end mark, kept by no record of its own.
+    static constexpr std::uint32_t kMarkText = 0xFFFFFFFFu;
+    // Texts up to this long are kept in blocks; longer ones (and any with code
+    // points above 255) as texts of their own, whose overhead is then small.
+    static constexpr std::size_t kBlockText = 4096;
+    static constexpr std::size_t kTextBlockSize = 1 << 16;
+
+    struct Store {
+        ChunkedList<Format> formats;
+        ChunkedList<Packed> runs;
+        std::vector<std::unique_ptr<char[]>> textBlocks;
+        std::size_t lastBlockUsed = kTextBlockSize;
+        ChunkedList<SharedText> longTexts;
+        // The formats met so far by the identity of their texts, so that records
+        // formatted alike share one: a document has a few hundred formattings, not
+        // one per run. Forgotten when it grows large (damaged markup's many
+        // values), which only costs some repeated formats.
+        std::unordered_map<FormatKey, std::uint32_t, FormatKeyHash> known;
+
+        Store() = default;
+        Store(const Store& other);
+
+    };
+
+    Store& Own();
+    std::uint32_t FormatIndex(Store& store, const RunRecord& record);
+    void Append(const RunRecord& record, std::uint32_t text, std::uint32_t length);
+    std::uint32_t StoreBytes(Store& store, std::string_view bytes);
+
+    std::shared_ptr<Store> m_store;
 };
 
 // The text, size and strings of a paragraph-end record.
 inline constexpr const wchar_t* kParaEndText = L"###";
 inline constexpr int kParaEndSize = 9999;
+// "###" as every paragraph-end record holds it.
+const SharedText& ParagraphEndMark();

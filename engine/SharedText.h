@@ -1,11 +1,18 @@
 #pragma once
-// The wide strings of the scanner's records (marker names, run formatting and
-// texts). The same few names and formatting values stand in hundreds of thousands
-// of records, and every run record is copied into the run list and once more into
-// the list that the extraction returns; the text is therefore shared between
-// copies (as the framework's own string shares its buffer) and never changed in
-// place: assigning a new value replaces it. One allocation holds the count and
-// the text.
+// The wide strings of the scanner's records (run formatting and texts). The same
+// few formatting values stand in every record; a text is therefore shared
+// between copies (as the framework's own string shares its buffer) and never
+// changed in place: assigning a new value replaces it. One allocation holds the
+// count and the text, kept as bytes when every character is below 256.
+//
+// Measured against std::wstring (bench/scanner_storage_bench): copying a record's
+// nine strings costs the same (110 ns either way: a count against a short
+// allocation), but a set of them takes 72 bytes instead of 288, and copies of
+// one value can be told apart from equal values made apart by their identity
+// alone. The run list keeps one formatting entry per distinct formatting,
+// found by that identity; with std::wstring an entry would take 256 bytes, and
+// markup that changes its formatting at every run (one entry per 28 bytes)
+// would pass the memory bound of 8 bytes per byte of the document by itself.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +84,23 @@ public:
     }
 
     bool empty() const { return !m_bits; }
+    // True when both are the very same text (one copied from the other), without
+    // looking at the characters.
+    bool SameAs(const SharedText& other) const { return m_bits == other.m_bits; }
+    // What SameAs compares: equal for copies of one text, and for nothing else alive.
+    std::uintptr_t Identity() const { return m_bits; }
+    // The text as the bytes it was widened from, when every code point is below
+    // 256 (it is then kept that way); false otherwise.
+    bool AsBytes(std::string_view& bytes) const {
+        const Rep* rep = Get();
+        if (!rep) {
+            bytes = {};
+            return true;
+        }
+        if (rep->wide) return false;
+        bytes = std::string_view(rep->ByteChars(), rep->size);
+        return true;
+    }
     std::size_t size() const { return m_bits ? Get()->size : 0; }
     // Every character in order, as code points.
     template <class Visit>

@@ -93,6 +93,7 @@ public:
 
 private:
     bool LookUpDataDescriptor(std::size_t index, bool zip64Descriptor, EntrySizes& sizes);
+    bool IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const;
     bool OpenOutput(const std::string& nameBytes, CFile& output);
     // Writes through the budget; false (and the salvage cut short) when refused or failed.
     bool WriteOut(CFile& output, const unsigned char* bytes, std::size_t count);
@@ -144,6 +145,13 @@ void EntryExtractor::Extract(std::size_t index) {
     if (afterHeader + 12 < m_length && m_header.SignedFlags() >= 8 && index + 1 < m_zip.m_HeaderOffsets.size()) {
         LookUpDataDescriptor(index, zip64Descriptor, sizes);
         m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
+    } else if (IsStreamedDeflateCutShort(index, dataStart, sizes)) {
+        // A streaming writer gives the sizes only in a descriptor after the data, and
+        // the file was cut before it (no header follows this one): the stream is
+        // decoded as far as the file goes, and its own end marks the data's end.
+        sizes.compressed = m_length - dataStart;
+        sizes.uncompressed = ~0ull;
+        sizes.crc = 1;
     }
     // Folders and empty files give no file.
     if (sizes.crc == 0 && sizes.compressed == 0 && sizes.uncompressed == 0) return;
@@ -163,6 +171,14 @@ void EntryExtractor::Extract(std::size_t index) {
             Inflate(output, sizes, present);
     }
     output.Close();
+}
+
+bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const {
+    constexpr std::uint16_t kDescriptorFollows = 0x0008;
+    constexpr std::uint16_t kMethodDeflated = 8;
+    return (m_header.Flags() & kDescriptorFollows) && m_header.CompressionMethod() == kMethodDeflated &&
+           sizes.compressed == 0 && sizes.uncompressed == 0 && index + 1 == m_zip.m_HeaderOffsets.size() &&
+           dataStart < m_length;
 }
 
 bool EntryExtractor::LookUpDataDescriptor(std::size_t index, bool zip64Descriptor, EntrySizes& sizes) {

@@ -112,6 +112,16 @@ std::vector<std::string> PlainTree(const std::string& root) {
     return out;
 }
 
+std::uint64_t TreeBytes(const std::string& root) {
+    std::uint64_t total = 0;
+    for (const std::string& path : PlainTree(root)) {
+        if (path.empty() || path.back() == '/') continue;
+        struct stat st {};
+        if (::lstat((root + "/" + path).c_str(), &st) == 0) total += static_cast<std::uint64_t>(st.st_size);
+    }
+    return total;
+}
+
 FileSizeCap::FileSizeCap(rlim_t bytes) {
     // Past the cap a write fails with EFBIG instead of raising SIGXFSZ.
     m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);

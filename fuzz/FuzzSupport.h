@@ -42,6 +42,9 @@ std::string ReadBytes(const std::string& path);
 // pipe) breaks a promise: the engine never makes one.
 std::vector<std::string> PlainTree(const std::string& root);
 
+// The bytes of all plain files below root.
+std::uint64_t TreeBytes(const std::string& root);
+
 // Writes past this many bytes fail, as on a full disk, while the object lives. A
 // small input that inflates to gigabytes then costs a failed write, not the disk.
 class FileSizeCap {

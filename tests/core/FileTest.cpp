@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -105,3 +106,119 @@ TEST(FileSystem, TempPathIsAPrivateFolderOfTheUsersOwn) {
     EXPECT_EQ(st.st_mode & 0077, 0u) << "nobody else may look into it";
     if (saved.empty()) ::unsetenv("TMPDIR"); else ::setenv("TMPDIR", saved.c_str(), 1);
 }
+
+namespace {
+
+// What may stand at a name before it is opened for writing or as a folder.
+enum class Standing { Nothing, File, LinkToOutsideFile, LinkToOutsideFolder, Fifo, Folder };
+
+void Make(Standing what, const std::string& path, const TempFolder& outside) {
+    switch (what) {
+        case Standing::Nothing: break;
+        case Standing::File: testing_support::WriteFileBytes(FromUtf8(path), "old"); break;
+        case Standing::LinkToOutsideFile:
+            ASSERT_EQ(::symlink(ToUtf8(outside.Join(L"victim")).c_str(), path.c_str()), 0);
+            break;
+        case Standing::LinkToOutsideFolder: ASSERT_EQ(::symlink(outside.NativePath().c_str(), path.c_str()), 0); break;
+        case Standing::Fifo: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        case Standing::Folder: ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); break;
+    }
+}
+
+mode_t KindAt(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+struct OpenInCase {
+    const char* name;
+    Standing standing;
+    bool opens;
+    mode_t kindAfter;  // what stands at the name afterwards
+};
+
+const OpenInCase kOpenInCases[] = {
+    {"Nothing", Standing::Nothing, true, S_IFREG},
+    {"FileIsEmptied", Standing::File, true, S_IFREG},
+    {"LinkIsReplaced", Standing::LinkToOutsideFile, true, S_IFREG},
+    {"FifoIsReplaced", Standing::Fifo, true, S_IFREG},
+    {"FolderIsRefused", Standing::Folder, false, S_IFDIR},
+};
+
+class CFileOpenIn : public ::testing::TestWithParam<OpenInCase> {};
+
+TEST_P(CFileOpenIn, NeverWritesThroughWhatStandsAtTheName) {
+    TempFolder dir, outside;
+    testing_support::WriteFileBytes(outside.Join(L"victim"), "untouched");
+    const std::string path = dir.NativePath() + "/part.xml";
+    Make(GetParam().standing, path, outside);
+    CFolder folder;
+    ASSERT_TRUE(folder.Open(dir.Path()));
+    CFile file;
+    EXPECT_EQ(file.OpenIn(folder, L"part.xml", CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive) != 0,
+              GetParam().opens);
+    if (GetParam().opens) {
+        EXPECT_EQ(file.GetLength(), 0u);
+        EXPECT_TRUE(file.Write("new", 3));
+        file.Close();
+        EXPECT_EQ(testing_support::ReadFileBytes(FromUtf8(path)), "new");
+    }
+    EXPECT_EQ(KindAt(path), GetParam().kindAfter);
+    EXPECT_EQ(testing_support::ReadFileBytes(outside.Join(L"victim")), "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Standing, CFileOpenIn, ::testing::ValuesIn(kOpenInCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OpenChildCase {
+    const char* name;
+    Standing standing;
+    bool opens;
+    mode_t kindAfter;
+};
+
+const OpenChildCase kOpenChildCases[] = {
+    {"NothingIsMade", Standing::Nothing, true, S_IFDIR},
+    {"FolderIsUsed", Standing::Folder, true, S_IFDIR},
+    {"LinkIsReplaced", Standing::LinkToOutsideFolder, true, S_IFDIR},
+    {"FifoIsReplaced", Standing::Fifo, true, S_IFDIR},
+    {"FileIsLeftAlone", Standing::File, false, S_IFREG},
+};
+
+class CFolderOpenChild : public ::testing::TestWithParam<OpenChildCase> {};
+
+TEST_P(CFolderOpenChild, NeverFollowsALink) {
+    TempFolder dir, outside;
+    testing_support::WriteFileBytes(outside.Join(L"victim"), "untouched");
+    const std::string path = dir.NativePath() + "/word";
+    Make(GetParam().standing, path, outside);
+    CFolder parent, child;
+    ASSERT_TRUE(parent.Open(dir.Path()));
+    EXPECT_EQ(child.OpenChild(parent, L"word") != 0, GetParam().opens);
+    if (GetParam().opens) {
+        CFile file;
+        EXPECT_TRUE(file.OpenIn(child, L"document.xml", CFile::modeCreate | CFile::modeReadWrite));
+    }
+    EXPECT_EQ(KindAt(path), GetParam().kindAfter);
+    EXPECT_EQ(testing_support::ListTree(outside.Path()), (std::vector<std::string>{"victim"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Standing, CFolderOpenChild, ::testing::ValuesIn(kOpenChildCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CFile, RegularFileOnlyRefusesOtherKindsWithoutWaiting) {
+    TempFolder dir;
+    const std::string fifo = dir.NativePath() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing_support::WriteFileBytes(dir.Join(L"plain"), "plain");
+    const UINT flags = CFile::modeRead | CFile::regularFileOnly;
+    CFile f;
+    EXPECT_FALSE(f.Open(FromUtf8(fifo), flags));  // a blocking open would wait here for a writer
+    EXPECT_FALSE(f.Open(dir.Path(), flags));
+    EXPECT_FALSE(f.Open(L"/dev/null", flags));
+    ASSERT_TRUE(f.Open(dir.Join(L"plain"), flags));
+    char buffer[8] = {};
+    EXPECT_EQ(f.Read(buffer, sizeof buffer), 5u);
+}
+
+}  // namespace

@@ -28,6 +28,22 @@ const RegressionCase kRegressionCases[] = {
     // bytes; widening it once passed a null pointer to memchr.
     {"PropertyValueWithoutOpeningQuote", standard_chain_target_entry,
      [] { return DocumentXml(ParagraphXml(RunXml("x", "<w:highlight w:val=28\"/>"))); }},
+    // Many headers aimed at one deflate stream once wrote the stream's output once
+    // per header, far past what any honest package expands to.
+    {"HeadersSharingOneStream", zip_unzip_target_entry,
+     [] {
+         std::vector<std::size_t> starts;
+         const std::string stream = FlushedZeroRuns(1, 1 << 20, starts);
+         return HeadersAimedAt(stream, std::vector<std::size_t>(100, 0), 1 << 20);
+     }},
+    // Headers aimed at successive restart points of one stream: each start is its
+    // own, and the output would grow with the square of the headers.
+    {"HeadersAimedAtSuccessiveRestartPoints", zip_unzip_target_entry,
+     [] {
+         std::vector<std::size_t> starts;
+         const std::string stream = FlushedZeroRuns(10, 1 << 20, starts);
+         return HeadersAimedAt(stream, starts, 0xFFFFFFFF);
+     }},
 };
 
 class FuzzRegression : public ::testing::TestWithParam<RegressionCase> {};

@@ -145,7 +145,9 @@ const ExtractCase kExtractCases[] = {
          PackageBuilder b;
          b.AddStored("first.txt", "first");
          PackageBuilder::UseDataDescriptor(b.AddDeflated("streamed.xml", WordText(500)));
-         expected = {{"first.txt", "first"}};
+         // No offset follows the last entry, so its descriptor is not looked up; its
+         // deflate stream is decoded to its own end.
+         expected = {{"first.txt", "first"}, {"streamed.xml", WordText(500)}};
          return b.Build(false).bytes;
      }},
     {"NestedAndOddNames",

@@ -224,4 +224,52 @@ std::string WordText(std::size_t length, std::uint32_t seed) {
     return text;
 }
 
+// Raw deflate data of `pieces` runs of `pieceLength` zero bytes, each run ending
+// in a full flush, so that decoding may begin at the start of any run. starts
+// receives where each run's data begins.
+std::string FlushedZeroRuns(int pieces, std::size_t pieceLength, std::vector<std::size_t>& starts) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2 failed");
+    const std::string zeros(pieceLength, '\0');
+    std::string out;
+    char buffer[1 << 16];
+    for (int k = 0; k < pieces; ++k) {
+        starts.push_back(out.size());
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        const int flush = k + 1 == pieces ? Z_FINISH : Z_FULL_FLUSH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+// Local headers, one after the other, whose extra fields all end where one shared
+// stream begins (at dataStarts[k] bytes into it for header k); then the stream.
+std::string HeadersAimedAt(const std::string& stream, const std::vector<std::size_t>& dataStarts,
+                           std::uint32_t uncompressedSize) {
+    std::vector<std::string> names;
+    std::size_t headersLength = 0;
+    for (std::size_t k = 0; k < dataStarts.size(); ++k) {
+        names.push_back("bomb" + std::to_string(k) + ".xml");
+        headersLength += 30 + names.back().size();
+    }
+    std::string package;
+    for (std::size_t k = 0; k < dataStarts.size(); ++k) {
+        const std::size_t afterName = package.size() + 30 + names[k].size();
+        const std::size_t extra = headersLength - afterName + dataStarts[k];
+        package += Le32(0x04034B50) + Le16(20) + Le16(0) + Le16(8) + Le16(0) + Le16(0x21) + Le32(1) +
+                   Le32(static_cast<std::uint32_t>(stream.size() - dataStarts[k])) + Le32(uncompressedSize) +
+                   Le16(static_cast<std::uint16_t>(names[k].size())) + Le16(static_cast<std::uint16_t>(extra)) +
+                   names[k];
+    }
+    // The extra field of each header runs over the headers after it and into the stream.
+    return package + stream;
+}
+
 }  // namespace testing_support

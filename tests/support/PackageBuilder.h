@@ -109,6 +109,15 @@ std::string RawDeflate(const std::string& content, int level = 6);
 std::uint32_t Crc32(const std::string& content);
 // All that raw deflate data decodes to, as far as it goes (data cut short included).
 std::string DecodablePrefix(const std::string& data);
+// Packages built to multiply their output. FlushedZeroRuns: raw deflate data of
+// `pieces` runs of `pieceLength` zero bytes, each run ending in a full flush, so
+// that decoding may begin at the start of any run; starts receives where each
+// run's data begins. HeadersAimedAt: local headers one after the other whose
+// extra fields all end inside one shared stream (at dataStarts[k] bytes into it
+// for header k), then the stream; no central directory.
+std::string FlushedZeroRuns(int pieces, std::size_t pieceLength, std::vector<std::size_t>& starts);
+std::string HeadersAimedAt(const std::string& stream, const std::vector<std::size_t>& dataStarts,
+                           std::uint32_t uncompressedSize);
 // Word-processor-like text that deflate shrinks only a little: words picked pseudo-randomly.
 std::string WordText(std::size_t length, std::uint32_t seed = 7);
 // Little-endian field bytes, for hand-made extra fields and descriptors.
