@@ -70,6 +70,8 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
     if (c.kind == "RADIO" || c.kind == "CHECKBOX" || c.kind == "LTEXT")
         rect.setWidth(std::max(rect.width(), w->sizeHint().width()));
     w->setGeometry(rect);
+    // Where the template put it, for buttons that widen with their captions.
+    if (c.kind == "PUSHBUTTON") w->setProperty("templateX", rect.x());
     return w;
 }
 

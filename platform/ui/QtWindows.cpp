@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -109,7 +111,36 @@ void CDialogWindow::moveEvent(QMoveEvent* event) {
     if (isVisible()) LastPagePlace() = {size(), pos()};
 }
 
+namespace {
+// The smallest gap kept between two buttons of one row.
+constexpr int kButtonGap = 6;
+
+// Buttons widened for their captions (CPageButton::ShowHot) may reach the next
+// button of their row: the buttons to the right move along, keeping a gap. Buttons
+// that the template put in one place (Next and Stop) stay together.
+void SpreadWidenedButtons(QWidget* page) {
+    std::map<int, std::vector<CPageButton*>> rows;
+    for (CPageButton* button : page->findChildren<CPageButton*>(Qt::FindDirectChildrenOnly))
+        if (button->property("templateX").isValid() && !button->text().isEmpty()) rows[button->y()].push_back(button);
+    for (auto& [y, row] : rows) {
+        std::stable_sort(row.begin(), row.end(), [](CPageButton* a, CPageButton* b) {
+            return a->property("templateX").toInt() < b->property("templateX").toInt();
+        });
+        int previousTemplateX = -1, previousX = 0, previousRight = -kButtonGap;
+        for (CPageButton* button : row) {
+            const int templateX = button->property("templateX").toInt();
+            const int x = templateX == previousTemplateX ? previousX : std::max(templateX, previousRight + kButtonGap);
+            if (x != button->x()) button->move(x, button->y());
+            previousRight = templateX == previousTemplateX ? std::max(previousRight, x + button->width()) : x + button->width();
+            previousTemplateX = templateX;
+            previousX = x;
+        }
+    }
+}
+}  // namespace
+
 void CDialogWindow::showEvent(QShowEvent* event) {
+    SpreadWidenedButtons(this);
     const PagePlace& place = LastPagePlace();
     if (!event->spontaneous() && place.size == size() && place.topLeft != pos()) move(place.topLeft);
     QWidget::showEvent(event);
