@@ -71,7 +71,10 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
         rect.setWidth(std::max(rect.width(), w->sizeHint().width()));
     w->setGeometry(rect);
     // Where the template put it, for buttons that widen with their captions.
-    if (c.kind == "PUSHBUTTON") w->setProperty("templateX", rect.x());
+    if (c.kind == "PUSHBUTTON") {
+        w->setProperty("templateX", rect.x());
+        w->setProperty("templateWidth", rect.width());
+    }
     return w;
 }
 

@@ -46,6 +46,30 @@ QString VisibleBoxText() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return (box && box->isVisible()) ? box->text() : QString();
 }
+// What a person would see as unfinished on the visible page: a caption cut short,
+// a button running out of the page, two visible buttons over each other.
+std::vector<std::string> LookProblems() {
+    std::vector<std::string> problems;
+    CDialog* page = VisiblePage();
+    QWidget* window = page ? page->GetWidget() : nullptr;
+    if (!window) return problems;
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible()) buttons.push_back(button);
+    for (QPushButton* button : buttons) {
+        const std::string name = button->text().isEmpty() ? "an icon button" : button->text().toStdString();
+        if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+            problems.push_back("the caption of \"" + name + "\" is cut");
+        if (!window->rect().contains(button->geometry())) problems.push_back("\"" + name + "\" runs out of the page");
+        // The caption-bar icons are drawn transparently where the template puts
+        // them, touching each other on one page; captioned buttons never overlap.
+        if (button->text().isEmpty()) continue;
+        for (QPushButton* other : buttons)
+            if (other < button && !other->text().isEmpty() && other->geometry().intersects(button->geometry()))
+                problems.push_back("\"" + name + "\" lies over \"" + other->text().toStdString() + "\"");
+    }
+    return problems;
+}
 }  // namespace
 
 CDialog* VisiblePage() {
@@ -295,6 +319,7 @@ void WizardDriver::Screenshot(const std::string& name) {
         return screen && screen->grabWindow(0).save(file);
     });
     if (!saved) Fail("screenshot " + name + " could not be saved");
+    for (const std::string& problem : Ui([] { return LookProblems(); })) Fail(name + ": " + problem);
 }
 
 }  // namespace e2e
