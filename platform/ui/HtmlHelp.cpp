@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -143,7 +145,12 @@ bool ShowHtmlHelp(const CString& chmPath) {
     const QDir folder(ToQString(folderPath));
     const HelpProject project = ReadProject(folder);
     if (!QFileInfo(folder.filePath(project.defaultTopic)).isFile()) return false;
-    if (!OpenWindow()) OpenWindow() = new HelpWindow(folder, project);
+    if (!OpenWindow()) {
+        OpenWindow() = new HelpWindow(folder, project);
+        // A new help window starts in the middle of the screen, over the wizard.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            OpenWindow()->move(screen->availableGeometry().center() - OpenWindow()->rect().center());
+    }
     OpenWindow()->show();
     OpenWindow()->raise();
     OpenWindow()->activateWindow();
