@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "TestSupport.h"
 #include "app/ParlowenApp.h"
@@ -118,6 +119,29 @@ Fixture& TheFixture() {
     return *fixture;
 }
 
+// Counts the calls that workers carry to the UI thread (messages and control
+// operations), passing each on to the installed bridge.
+class CountingBridge : public CUiThreadBridge {
+public:
+    CountingBridge() : m_inner(UiThreadBridge()) { InstallUiThreadBridge(this); }
+    ~CountingBridge() override { InstallUiThreadBridge(m_inner); }
+    CountingBridge(const CountingBridge&) = delete;
+    CountingBridge& operator=(const CountingBridge&) = delete;
+
+    bool IsUiThread() const override { return m_inner->IsUiThread(); }
+    void RunBlocking(const std::function<void()>& work) override {
+        m_calls.fetch_add(1, std::memory_order_relaxed);
+        m_inner->RunBlocking(work);
+    }
+    void Post(std::function<void()> work) override { m_inner->Post(std::move(work)); }
+    void PostQuit() override { m_inner->PostQuit(); }
+    long Calls() const { return m_calls.load(); }
+
+private:
+    CUiThreadBridge* m_inner;
+    std::atomic<long> m_calls{0};
+};
+
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -174,6 +198,7 @@ void BM_EngineChain(benchmark::State& state) {
 void BM_PreviewJob(benchmark::State& state) {
     Fixture& f = TheFixture();
     const int mode = static_cast<int>(state.range(0));
+    CountingBridge counting;
     for (auto _ : state) {
         f.app->m_strSourceFile = f.source;
         f.app->m_nFileMode = 1;
@@ -191,6 +216,7 @@ void BM_PreviewJob(benchmark::State& state) {
         page.reset();
         PumpEventsUntil([] { return false; }, 5);
     }
+    state.counters["ui_calls"] = static_cast<double>(counting.Calls()) / static_cast<double>(state.iterations());
     state.SetLabel(mode == 1 ? "Standard" : "Advanced");
 }
 
@@ -199,6 +225,7 @@ void BM_PreviewJob(benchmark::State& state) {
 void BM_SaveJob(benchmark::State& state) {
     Fixture& f = TheFixture();
     const int mode = static_cast<int>(state.range(0));
+    CountingBridge counting;
     int run = 0;
     for (auto _ : state) {
         f.app->m_strSourceFile = f.source;
@@ -218,10 +245,44 @@ void BM_SaveJob(benchmark::State& state) {
         page.reset();
         PumpEventsUntil([] { return false; }, 5);
     }
+    state.counters["ui_calls"] = static_cast<double>(counting.Calls()) / static_cast<double>(state.iterations());
     state.SetLabel(mode == 1 ? "Standard" : "Advanced");
 }
 
+// ---- one message from a worker to a window ----
+
+// A window whose handler only counts, so that the time is the round trip itself.
+class CountingWindow : public CMessageTarget {
+public:
+    LRESULT WindowProc(UINT, WPARAM wParam, LPARAM) override { return static_cast<LRESULT>(++m_count + wParam); }
+    long m_count = 0;
+};
+
+void BM_SendMessageRoundTrip(benchmark::State& state) {
+    TheFixture();
+    CountingWindow window;
+    HWND handle = RegisterWindowHandle(&window);
+    const int messages = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::atomic<bool> ended{false};
+        const auto start = Clock::now();
+        std::thread worker([&] {
+            for (int i = 0; i < messages; ++i) SendMessageW(handle, WM_PROGRESS_POS, static_cast<WPARAM>(i), 0);
+            ended.store(true);
+        });
+        PumpEventsUntil([&] { return ended.load(); }, kJobTimeoutMs);
+        worker.join();
+        state.SetIterationTime(Seconds(start));
+    }
+    UnregisterWindowHandle(handle);
+    state.counters["per_message"] =
+        benchmark::Counter(static_cast<double>(messages) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
+
+BENCHMARK(BM_SendMessageRoundTrip)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Chain and job of one mode next to each other, so that one run compares them.
 BENCHMARK(BM_EngineChain)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

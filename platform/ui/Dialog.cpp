@@ -4,13 +4,9 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QProgressBar>
 #include <QScreen>
-#include <QTreeWidget>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogTemplate.h"
@@ -63,26 +59,7 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
     } else if (c.kind == "PROGRESS") {
         w = new CProgressBarWidget(parent);
     } else if (c.kind == "LISTVIEW") {
-        if ((c.style & LVS_TYPEMASK) == LVS_REPORT) {
-            auto* tree = new QTreeWidget(parent);
-            tree->setRootIsDecorated(false);
-            tree->setColumnCount(0);
-            tree->setUniformRowHeights(true);
-            tree->header()->setStretchLastSection(false);
-            tree->setSelectionMode((c.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                             : QAbstractItemView::ExtendedSelection);
-            w = tree;
-        } else {
-            auto* list = new QListWidget(parent);
-            list->setViewMode(QListView::IconMode);
-            list->setResizeMode(QListView::Adjust);
-            list->setMovement(QListView::Static);
-            list->setWrapping(true);
-            list->setFlow(QListView::LeftToRight);
-            list->setSelectionMode((c.style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                             : QAbstractItemView::ExtendedSelection);
-            w = list;
-        }
+        w = CreateListViewWidget(c.style, parent);
         w->setProperty("listStyle", static_cast<uint>(c.style));
     }
     if (!w) return nullptr;
@@ -93,6 +70,11 @@ QWidget* MakeControl(const DialogControlTemplate& c, QWidget* parent) {
     if (c.kind == "RADIO" || c.kind == "CHECKBOX" || c.kind == "LTEXT")
         rect.setWidth(std::max(rect.width(), w->sizeHint().width()));
     w->setGeometry(rect);
+    // Where the template put it, for buttons that widen with their captions.
+    if (c.kind == "PUSHBUTTON") {
+        w->setProperty("templateX", rect.x());
+        w->setProperty("templateWidth", rect.width());
+    }
     return w;
 }
 

@@ -63,10 +63,9 @@ CString FolderOf(const CString& path) {
 
 CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(kPathSeparator) + 1); }
 
-// Writes the choice into the caller's name buffer in the system's layout; FALSE
-// when it does not fit (the system then fails the dialog).
-BOOL StoreChoice(const std::vector<CString>& paths, const OPENFILENAMEW& ofn) {
-    if (!ofn.lpstrFile || ofn.nMaxFile < 2 || paths.empty()) return FALSE;
+// The choice in the system's layout: one path, or the folder and the names, each
+// ended by a 0, the whole by another 0.
+std::wstring PackChoice(const std::vector<CString>& paths, const OPENFILENAMEW& ofn) {
     std::wstring packed;
     if (paths.size() == 1 || !(ofn.Flags & OFN_ALLOWMULTISELECT)) {
         packed = paths.front();
@@ -80,9 +79,7 @@ BOOL StoreChoice(const std::vector<CString>& paths, const OPENFILENAMEW& ofn) {
         }
     }
     packed.push_back(L'\0');
-    if (packed.size() > ofn.nMaxFile) return FALSE;
-    std::copy(packed.begin(), packed.end(), ofn.lpstrFile);
-    return TRUE;
+    return packed;
 }
 
 // Only a regular file (or a link to one) can be opened as a document: a pipe, a
@@ -151,9 +148,24 @@ INT_PTR CFileDialog::DoModal() {
     RunOnUiThread([&] {
         file_dialog_test::Hook hook = CurrentHook();
         std::optional<std::vector<CString>> choice = RegularFilesOf(hook ? hook(m_ofn) : AskUser(m_ofn));
-        if (choice && StoreChoice(*choice, m_ofn)) result = kChosen;
+        if (choice && StoreChoice(*choice)) result = kChosen;
     });
     return result;
+}
+
+// A choice larger than the caller's buffer (thousands of files) is handed over
+// whole: it goes into a buffer of the dialog's own, which m_ofn then names.
+BOOL CFileDialog::StoreChoice(const std::vector<CString>& paths) {
+    if (paths.empty()) return FALSE;
+    const std::wstring packed = PackChoice(paths, m_ofn);
+    if (!m_ofn.lpstrFile || packed.size() > m_ofn.nMaxFile) {
+        m_largeChoice.assign(packed.begin(), packed.end());
+        m_ofn.lpstrFile = m_largeChoice.data();
+        m_ofn.nMaxFile = static_cast<DWORD>(m_largeChoice.size());
+        return TRUE;
+    }
+    std::copy(packed.begin(), packed.end(), m_ofn.lpstrFile);
+    return TRUE;
 }
 
 POSITION CFileDialog::GetStartPosition() const {

@@ -43,7 +43,9 @@ public:
     CFileDialog(const CFileDialog&) = delete;
     CFileDialog& operator=(const CFileDialog&) = delete;
 
-    // IDOK (1) when names were chosen and fit into the name buffer, else IDCANCEL (2).
+    // IDOK (1) when names were chosen, else IDCANCEL (2). A choice that does not fit
+    // into the caller's name buffer comes back whole in a buffer of the dialog's
+    // own: m_ofn.lpstrFile and nMaxFile then name that one.
     virtual INT_PTR DoModal();
 
     POSITION GetStartPosition() const;
@@ -57,6 +59,9 @@ private:
     std::wstring m_filter;     // the system's form: '|' turned into 0
     std::wstring m_fileName;   // the initial name, until a caller brings its own buffer
     std::vector<wchar_t> m_ownBuffer;
+    std::vector<wchar_t> m_largeChoice;
+
+    BOOL StoreChoice(const std::vector<CString>& paths);
 };
 
 namespace file_dialog_test {

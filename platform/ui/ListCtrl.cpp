@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <utility>
 #include <QTreeWidget>
 
 #include "platform/ui/WidgetText.h"
@@ -135,29 +137,103 @@ void DeleteAll(QWidget* w) {
     if (auto* list = AsIcons(w)) list->clear();
 }
 
-// A report view lays out every row before it can scroll to one. A job that adds
-// thousands of items with an ensure-visible after each would pay that layout for
-// every item, so the scrolls of a burst are gathered and the last one is made once
-// the burst pauses; what the user sees is the same.
-constexpr int kScrollGatherMs = 40;
+// A report view lays out every row again after each change, before it can paint
+// or scroll: a job that appends thousands of rows would pay that for every pause
+// of the burst, and the time would grow with the square of the rows. While rows
+// are only appended, the view catches up at a steady pace instead (about ten
+// times a second) and makes the scroll asked for last right after; any other
+// change is laid out as usual. What the user sees is the same, a little later.
+constexpr int kCatchUpMs = 100;
+
+class CReportView : public QTreeWidget {
+public:
+    explicit CReportView(QWidget* parent) : QTreeWidget(parent) {
+        m_catchUp.setSingleShot(true);
+        connect(&m_catchUp, &QTimer::timeout, this, [this] { CatchUp(); });
+        QAbstractItemModel* rows = model();
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+            if (parent.isValid() || last != topLevelItemCount() - 1) m_onlyAppended = false;
+            (void)first;
+        });
+        const auto changed = [this] { m_onlyAppended = false; };
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(rows, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(rows, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(rows, &QAbstractItemModel::modelReset, this, changed);
+        connect(rows, &QAbstractItemModel::columnsInserted, this, changed);
+        connect(rows, &QAbstractItemModel::columnsRemoved, this, changed);
+    }
+
+    void doItemsLayout() override {
+        if (m_onlyAppended && m_sinceLayout.isValid() && m_sinceLayout.elapsed() < kCatchUpMs) {
+            m_behind = true;
+            if (!m_catchUp.isActive()) m_catchUp.start(static_cast<int>(kCatchUpMs - m_sinceLayout.elapsed()));
+            return;
+        }
+        LayOutNow();
+    }
+
+    // Scrolls to the row once the rows up to it are laid out.
+    void ScrollToRowSoon(int row) {
+        m_scrollRow = row;
+        if (m_catchUp.isActive()) return;
+        const qint64 since = m_sinceLayout.isValid() ? m_sinceLayout.elapsed() : kCatchUpMs;
+        m_catchUp.start(static_cast<int>(std::max<qint64>(0, kCatchUpMs - since)));
+    }
+
+private:
+    void LayOutNow() {
+        QTreeWidget::doItemsLayout();
+        m_sinceLayout.start();
+        m_onlyAppended = true;
+        m_behind = false;
+    }
+    void CatchUp() {
+        if (m_behind) LayOutNow();
+        const int row = std::exchange(m_scrollRow, -1);
+        if (row >= 0 && row < topLevelItemCount()) scrollToItem(topLevelItem(row));
+    }
+
+    QTimer m_catchUp;
+    QElapsedTimer m_sinceLayout;
+    bool m_onlyAppended = false;
+    bool m_behind = false;  // a layout was put off
+    int m_scrollRow = -1;
+};
 
 void ScheduleScroll(QTreeWidget* tree, int index) {
-    static const QString timerName = QStringLiteral("ensureVisibleTimer");
-    auto* timer = tree->findChild<QTimer*>(timerName, Qt::FindDirectChildrenOnly);
-    if (!timer) {
-        timer = new QTimer(tree);
-        timer->setObjectName(timerName);
-        timer->setSingleShot(true);
-        timer->setInterval(kScrollGatherMs);
-        QObject::connect(timer, &QTimer::timeout, tree, [tree] {
-            int row = tree->property("ensureVisibleRow").toInt();
-            if (row >= 0 && row < tree->topLevelItemCount()) tree->scrollToItem(tree->topLevelItem(row));
-        });
+    if (auto* report = dynamic_cast<CReportView*>(tree)) {
+        report->ScrollToRowSoon(index);
+    } else {
+        tree->scrollToItem(tree->topLevelItem(index));
     }
-    tree->setProperty("ensureVisibleRow", index);
-    if (!timer->isActive()) timer->start();
 }
 
+}  // namespace
+
+QWidget* CreateListViewWidget(UINT style, QWidget* parent) {
+    const QAbstractItemView::SelectionMode selection =
+        (style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection;
+    if ((style & LVS_TYPEMASK) == LVS_REPORT) {
+        auto* tree = new CReportView(parent);
+        tree->setRootIsDecorated(false);
+        tree->setColumnCount(0);
+        tree->setUniformRowHeights(true);
+        tree->header()->setStretchLastSection(false);
+        tree->setSelectionMode(selection);
+        return tree;
+    }
+    auto* list = new QListWidget(parent);
+    list->setViewMode(QListView::IconMode);
+    list->setResizeMode(QListView::Adjust);
+    list->setMovement(QListView::Static);
+    list->setWrapping(true);
+    list->setFlow(QListView::LeftToRight);
+    list->setSelectionMode(selection);
+    return list;
+}
+
+namespace {
 bool EnsureVisibleAt(QWidget* w, int index) {
     if (index < 0 || index >= ItemCount(w)) return false;
     if (auto* tree = AsReport(w)) ScheduleScroll(tree, index);

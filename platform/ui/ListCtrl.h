@@ -86,6 +86,10 @@ private:
 
 class CBCGPListCtrl : public CListCtrl {};
 
+// The widget of a template's list view: a report view for LVS_REPORT, else an
+// icon view; LVS_SINGLESEL allows one selected item only.
+QWidget* CreateListViewWidget(UINT style, QWidget* parent);
+
 // The list-view messages on a list's widget; false when widget is no list view or
 // the message is none of them.
 bool HandleListViewMessage(QWidget* widget, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -109,7 +111,37 @@ void CDialogWindow::moveEvent(QMoveEvent* event) {
     if (isVisible()) LastPagePlace() = {size(), pos()};
 }
 
+namespace {
+// The smallest gap kept between two buttons of one row.
+constexpr int kButtonGap = 6;
+
+// Buttons widened for their captions (CPageButton::ShowHot) may reach the next
+// button of their row: the buttons to the right move along, keeping a gap.
+// Buttons that the template stacks in one place (Next over Stop) stay stacked.
+void SpreadWidenedButtons(QWidget* page) {
+    std::map<int, std::vector<CPageButton*>> rows;
+    for (CPageButton* button : page->findChildren<CPageButton*>(Qt::FindDirectChildrenOnly))
+        if (button->property("templateX").isValid() && !button->text().isEmpty()) rows[button->y()].push_back(button);
+    for (auto& [y, row] : rows) {
+        const auto templateX = [](CPageButton* b) { return b->property("templateX").toInt(); };
+        const auto templateRight = [&](CPageButton* b) { return templateX(b) + b->property("templateWidth").toInt(); };
+        std::stable_sort(row.begin(), row.end(), [&](CPageButton* a, CPageButton* b) { return templateX(a) < templateX(b); });
+        CPageButton* previous = nullptr;
+        int right = 0;  // the right edge of the buttons placed so far
+        for (CPageButton* button : row) {
+            const bool stacked = previous && templateX(button) < templateRight(previous);
+            const int x = stacked ? previous->x() + templateX(button) - templateX(previous)
+                                  : std::max(templateX(button), previous ? right + kButtonGap : 0);
+            if (x != button->x()) button->move(x, button->y());
+            right = stacked ? std::max(right, x + button->width()) : x + button->width();
+            if (!stacked) previous = button;
+        }
+    }
+}
+}  // namespace
+
 void CDialogWindow::showEvent(QShowEvent* event) {
+    SpreadWidenedButtons(this);
     const PagePlace& place = LastPagePlace();
     if (!event->spontaneous() && place.size == size() && place.topLeft != pos()) move(place.topLeft);
     QWidget::showEvent(event);

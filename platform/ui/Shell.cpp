@@ -3,7 +3,8 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "platform/ui/QtWindows.h"
+#include "platform/ui/HtmlHelp.h"
+#include "platform/ui/WidgetText.h"
 #include "platform/ui/UiThread.h"
 
 namespace {
@@ -21,6 +22,9 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR, LPCWSTR, int)
     CString verbText(verb), fileText(file);
     std::intptr_t result = OnUiThread([&]() -> std::intptr_t {
         if (Hook()) return Hook()(verbText, fileText);
+        // A compiled help file opens in the program's own help window when its
+        // pages stand beside it: no desktop needs a viewer for the format.
+        if (verbText == L"open" && ShowHtmlHelp(fileText)) return kHandedOn;
         bool opened = QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(fileText)));
         return opened ? kHandedOn : SE_ERR_NOASSOC;
     });

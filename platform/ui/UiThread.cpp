@@ -39,24 +39,35 @@ inline void CpuRelax() {
 #endif
 }
 
-// Polls ready() until it holds or the watch ends; true when it held.
+// Polls ready() until it holds or the watch ends; true when it held. After the
+// first few polls the thread yields between polls: on a busy machine the other
+// side may be waiting for this very processor.
 template <class Ready>
 bool WatchFor(Ready ready, Clock::duration watch) {
-    const Clock::time_point until = Clock::now() + watch;
-    for (int spins = 0;; ++spins) {
+    constexpr int kTightPolls = 256;
+    for (int spins = 0; spins < kTightPolls; ++spins) {
         if (ready()) return true;
         CpuRelax();
-        if ((spins & 63) == 63 && Clock::now() >= until) return ready();
     }
+    const Clock::time_point until = Clock::now() + watch;
+    while (!ready()) {
+        if (Clock::now() >= until) return ready();
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 // One worker's call. It lives in the worker's frame: the UI thread touches it for
 // the last time when it marks it done, and the worker leaves only after that.
 struct PendingCall {
     const std::function<void()>* work = nullptr;
+    PendingCall* next = nullptr;  // the call pushed before this one
     std::atomic<bool> done{false};
 };
 
+// Workers push their calls onto a lock-free stack; the UI thread takes the whole
+// stack at once and serves it oldest first. A call thus costs a few cache-line
+// hand-overs and no lock.
 class QtUiThreadBridge : public CUiThreadBridge {
 public:
     bool IsUiThread() const override {
@@ -69,18 +80,19 @@ public:
             work();
             return;
         }
+        if (m_shutDown.load() || !QCoreApplication::instance()) return;
         PendingCall call;
         call.work = &work;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            if (m_shutDown || !QCoreApplication::instance()) return;
-            m_queue.push_back(&call);
-            m_queued.store(m_queue.size(), std::memory_order_release);
-            // A UI thread that watches the queue takes the call without being woken.
-            if (!m_watching && !m_servePosted) wake = m_servePosted = true;
-        }
-        if (wake) PostServe();
+        PendingCall* head = m_pushed.load(std::memory_order_relaxed);
+        do {
+            call.next = head;
+        } while (!m_pushed.compare_exchange_weak(head, &call));
+        // A bridge shut down meanwhile serves nothing more: whatever is still on
+        // the stack (this call among it) is released unrun.
+        if (m_shutDown.load()) ReleaseUnrun(m_pushed.exchange(nullptr));
+        // A UI thread that watches the stack takes the call without being woken;
+        // otherwise one serve queued in its event loop is enough for every caller.
+        if (!m_watching.load() && !m_servePosted.exchange(true)) PostServe();
         if (WatchFor([&] { return call.done.load(std::memory_order_acquire); }, kWorkerWatch)) return;
         m_sleepers.fetch_add(1);
         {
@@ -102,37 +114,26 @@ public:
         QMetaObject::invokeMethod(app, [] { QuitAllModalLoops(); }, Qt::QueuedConnection);
     }
 
+    // On the UI thread. A call already running (this is the UI thread) cannot be
+    // among them; the others have not started and never will.
     void ShutDown() {
-        std::deque<PendingCall*> waiting;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_shutDown = true;
-            waiting.swap(m_queue);
-            m_queued.store(0, std::memory_order_release);
-        }
-        // A call already running on the UI thread (this is the UI thread) cannot be
-        // here; the others have not started and never will.
-        for (PendingCall* call : waiting) Release(call);
+        m_shutDown.store(true);
+        ReleaseUnrun(m_pushed.exchange(nullptr));
+        std::deque<PendingCall*> ready;
+        ready.swap(m_ready);
+        for (PendingCall* call : ready) Release(call);
     }
 
     void Reopen() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_shutDown = false;
+        m_shutDown.store(false);
+        // A serve left queued in an event loop that is gone would never run.
+        m_servePosted.store(false);
     }
 
 private:
     void PostServe() {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [this] { Serve(); }, Qt::QueuedConnection);
-    }
-
-    PendingCall* TakeCall() {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_queue.empty()) return nullptr;
-        PendingCall* call = m_queue.front();
-        m_queue.pop_front();
-        m_queued.store(m_queue.size(), std::memory_order_release);
-        return call;
     }
 
     // The last touch of the call: after the store its worker may return.
@@ -144,48 +145,57 @@ private:
         }
     }
 
-    // Runs the queued calls on the UI thread, and watches for the next one for a
+    void ReleaseUnrun(PendingCall* stack) {
+        while (stack) {
+            PendingCall* next = stack->next;
+            Release(stack);
+            stack = next;
+        }
+    }
+
+    // Moves the pushed calls behind the ready ones, oldest first; false when there
+    // are none at all.
+    bool TakePushed() {
+        PendingCall* stack = m_pushed.exchange(nullptr);
+        if (!stack) return !m_ready.empty();
+        const std::size_t at = m_ready.size();
+        for (; stack; stack = stack->next) m_ready.insert(m_ready.begin() + static_cast<std::ptrdiff_t>(at), stack);
+        return true;
+    }
+
+    // Runs the waiting calls on the UI thread, and watches for the next one for a
     // moment before the event loop gets its turn again. A handler may run a modal
     // loop (a message box for a worker); calls of other workers then reach it
     // through a serve of their own, posted because this one is not watching.
     void Serve() {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_servePosted = false;
-        }
+        m_servePosted.store(false);
         const Clock::time_point start = Clock::now();
         for (;;) {
-            if (PendingCall* call = TakeCall()) {
-                (*call->work)();
+            if (!m_ready.empty() || TakePushed()) {
+                PendingCall* call = m_ready.front();
+                m_ready.pop_front();
+                if (!m_shutDown.load()) (*call->work)();
                 Release(call);
             } else {
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    if (m_queue.empty()) m_watching = true;
-                }
-                WatchFor([&] { return m_queued.load(std::memory_order_acquire) != 0; }, kUiWatch);
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_watching = false;
-                if (m_queue.empty()) return;
+                m_watching.store(true);
+                WatchFor([&] { return m_pushed.load(std::memory_order_acquire) != nullptr; }, kUiWatch);
+                m_watching.store(false);
+                // A call pushed while the flag went down was seen by its worker as
+                // watched: it is served here.
+                if (m_pushed.load() == nullptr) return;
             }
             if (Clock::now() - start >= kServeSlice) {
-                bool wake = false;
-                {
-                    std::lock_guard<std::mutex> guard(m_lock);
-                    if (!m_queue.empty() && !m_servePosted) wake = m_servePosted = true;
-                }
-                if (wake) PostServe();
+                if ((!m_ready.empty() || m_pushed.load() != nullptr) && !m_servePosted.exchange(true)) PostServe();
                 return;
             }
         }
     }
 
-    std::mutex m_lock;  // guards the queue and the flags below
-    std::deque<PendingCall*> m_queue;
-    std::atomic<std::size_t> m_queued{0};  // the queue's length, for watching without the lock
-    bool m_shutDown = false;
-    bool m_watching = false;     // the UI thread polls the queue: no wake-up needed
-    bool m_servePosted = false;  // a serve is queued in the event loop
+    std::atomic<PendingCall*> m_pushed{nullptr};  // newest first
+    std::deque<PendingCall*> m_ready;             // UI thread only, oldest first
+    std::atomic<bool> m_shutDown{false};
+    std::atomic<bool> m_watching{false};     // the UI thread polls the stack: no wake-up needed
+    std::atomic<bool> m_servePosted{false};  // a serve is queued in the event loop
 
     std::mutex m_sleepLock;
     std::condition_variable m_wakeUp;

@@ -2,8 +2,14 @@
 // callers read back from the name buffer and from the folder browser's item list.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FolderBrowser.h"
 
@@ -78,16 +84,61 @@ TEST(FileListDialogs, DialogSeesTheCallersFilterExtensionAndFlags) {
     EXPECT_EQ(selection.dialog.GetStartPosition(), nullptr);  // the empty buffer names nothing
 }
 
-TEST(FileListDialogs, ChoiceThatDoesNotFitTheBufferFailsTheDialog) {
+// Thousands of chosen files do not fit the caller's buffer; the choice still comes
+// back whole, in the dialog's own buffer, and the caller's is left as it was.
+TEST(FileListDialogs, ChoiceLargerThanTheBufferComesBackWhole) {
     HookReset reset;
+    const std::vector<std::wstring> two{L"/folder/first.docx", L"/folder/second.docx"};
     file_dialog_test::SetHook([](const OPENFILENAMEW&) {
         return std::optional(std::vector<CString>{L"/folder/first.docx", L"/folder/second.docx"});
     });
     MultipleSelection tooSmall(20);  // "/folder", two names and three 0s need 33
-    EXPECT_EQ(tooSmall.dialog.DoModal(), kIdCancel);
+    ASSERT_EQ(tooSmall.dialog.DoModal(), kIdOk);
+    EXPECT_EQ(tooSmall.Names(), two);
+    EXPECT_EQ(tooSmall.buffer, std::vector<wchar_t>(20, L'\0'));
     MultipleSelection justEnough(33);
-    EXPECT_EQ(justEnough.dialog.DoModal(), kIdOk);
-    EXPECT_EQ(justEnough.Names(), (std::vector<std::wstring>{L"/folder/first.docx", L"/folder/second.docx"}));
+    ASSERT_EQ(justEnough.dialog.DoModal(), kIdOk);
+    EXPECT_EQ(justEnough.Names(), two);
+    EXPECT_EQ(justEnough.dialog.m_ofn.lpstrFile, justEnough.buffer.data()) << "a choice that fits uses the caller's";
+
+    std::vector<CString> many;
+    for (int i = 0; i < 10000; ++i) many.push_back(L"/batch/damaged report " + std::to_wstring(i) + L".docx");
+    file_dialog_test::SetHook([&](const OPENFILENAMEW&) { return std::optional(many); });
+    MultipleSelection large;
+    ASSERT_EQ(large.dialog.DoModal(), kIdOk);
+    const std::vector<std::wstring> names = large.Names();
+    ASSERT_EQ(names.size(), many.size());
+    EXPECT_EQ(names.back(), std::wstring(many.back()));
+}
+
+// A pipe or a socket may carry a name that ends in .docx; it is never a choice.
+TEST(FileListDialogs, OnlyRegularFilesAreChosen) {
+    HookReset reset;
+    testing_support::TempFolder folder;
+    const std::string root = folder.NativePath();
+    const std::string file = root + "/real.docx", fifo = root + "/pipe.docx";
+    { std::ofstream(file) << "x"; }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CString fileW(std::wstring(file.begin(), file.end())), fifoW(std::wstring(fifo.begin(), fifo.end()));
+    const CString goneW = CString(std::wstring(root.begin(), root.end())) + L"/gone.docx";
+    struct Case {
+        const char* name;
+        std::vector<CString> chosen;
+        INT_PTR result;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"a file and a pipe", {fileW, fifoW}, kIdOk, {fileW}},
+        {"a pipe alone", {fifoW}, kIdCancel, {}},
+        {"a file gone meanwhile stays for the caller to find", {goneW}, kIdOk, {goneW}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_dialog_test::SetHook([&](const OPENFILENAMEW&) { return std::optional(c.chosen); });
+        MultipleSelection selection;
+        EXPECT_EQ(selection.dialog.DoModal(), c.result);
+        EXPECT_EQ(selection.Names(), c.names);
+    }
 }
 
 TEST(FileListDialogs, FolderBrowserReturnsThePathThroughTheItemList) {

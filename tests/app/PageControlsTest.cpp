@@ -2,7 +2,9 @@
 // list views with image lists, and themed buttons, as the pages rely on them.
 #include "PageTestSupport.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/HtmlHelp.h"
 #include "platform/ui/ListCtrl.h"
+#include "platform/ui/Shell.h"
 #include "res/ui/UiResourceIds.h"
 
 #include <QCheckBox>
@@ -10,6 +12,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -292,6 +295,51 @@ TEST_F(ControlsTest, CheckedBoxShowsATick) {
     const int unchecked = darkPixelsInBox();
     box->setChecked(true);
     EXPECT_GT(darkPixelsInBox(), unchecked + 4);
+}
+
+// Help opens the help's own pages in a window of the program's own: the project's
+// title and default topic, the contents' topics, links between the pages.
+TEST_F(ControlsTest, HelpFileOpensInTheProgramsHelpWindow) {
+    testing_support::TempFolder folder;
+    ASSERT_TRUE(testing_support::WriteFileBytes(folder.Join(L"Guide.chm"), "ITSF"));
+    ASSERT_TRUE(CreateDirectoryW(folder.Join(L"Guide.help")));
+    const auto page = [&](const wchar_t* name, const std::string& text) {
+        ASSERT_TRUE(testing_support::WriteFileBytes(folder.Join(L"Guide.help/") + name, text));
+    };
+    page(L"Guide.hhp", "[OPTIONS]\nDefault topic=start.htm\nTitle=Guide Help\n[FILES]\nstart.htm\n");
+    page(L"Contents.hhc",
+         "<UL><LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Start here\"><param name=\"Local\" "
+         "value=\"start.htm\"></OBJECT>\n<LI> <OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Saving\">"
+         "<param name=\"Local\" value=\"save.htm\"></OBJECT></UL>");
+    page(L"start.htm", "<html><body><p>Welcome aboard.</p><a href=\"save.htm\">save</a> "
+                       "<a href=\"../outside.htm\">out</a></body></html>");
+    page(L"save.htm", "<html><body><p>Choose a folder.</p></body></html>");
+    ASSERT_TRUE(testing_support::WriteFileBytes(folder.Join(L"outside.htm"), "<p>Not the help.</p>"));
+
+    EXPECT_EQ(HtmlHelpPagesFolder(folder.Join(L"Guide.chm")), folder.Join(L"Guide.help/"));
+    EXPECT_EQ(HtmlHelpPagesFolder(folder.Join(L"Guide.txt")), CString());
+    const std::intptr_t result = reinterpret_cast<std::intptr_t>(
+        ShellExecuteW(nullptr, L"open", folder.Join(L"Guide.chm"), nullptr, nullptr, SW_SHOWNORMAL));
+    EXPECT_GT(result, 32);
+    QWidget* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("helpWindow") && w->isVisible()) window = w;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QString("Guide Help"));
+    auto* contents = window->findChild<QListWidget*>(QStringLiteral("helpContents"));
+    auto* text = window->findChild<QTextBrowser*>(QStringLiteral("helpPage"));
+    ASSERT_NE(contents, nullptr);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(contents->count(), 2);
+    EXPECT_EQ(contents->item(1)->text(), QString("Saving"));
+    EXPECT_TRUE(text->toPlainText().contains("Welcome aboard.")) << "the default topic";
+    emit text->anchorClicked(QUrl(QStringLiteral("../outside.htm")));
+    EXPECT_TRUE(text->toPlainText().contains("Welcome aboard.")) << "nothing outside the help's pages";
+    emit text->anchorClicked(QUrl(QStringLiteral("save.htm")));
+    EXPECT_TRUE(text->toPlainText().contains("Choose a folder."));
+    EXPECT_EQ(contents->currentRow(), 1);
+    window->close();
+    Pump(20);
 }
 
 TEST_F(ControlsTest, ArtworkHasThePartsSizes) {

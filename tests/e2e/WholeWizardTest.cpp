@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QPoint>
 #include <QTimer>
 #include <cstdlib>
 #include <future>
@@ -44,7 +47,11 @@ constexpr int kNext = 1008, kHome = 1031, kClose = 2;
 constexpr int kStandardMode = 1011, kAdvancedMode = 1012;
 constexpr int kSearchFiles = 1022;
 constexpr int kSave = 1000, kSaveBrowse = 1001, kDestination = 1003, kSaveStatus = 1032;
-constexpr int kPreviewStatus = 1032;
+constexpr int kPreviewStatus = 1032, kPreviewLog = 1015;
+constexpr int kHelp = 1004, kAdvancedInfo = 1027;
+const QString kAdvancedInfoText = QStringLiteral(
+    "Select this option to scan corrupt Docx file and create new repaired Docx file(Preview is not available).");
+const QPoint kMoveBy(-150, -110), kMoveBackBy(90, 60);
 
 std::promise<void> g_eventLoopRunning;
 
@@ -94,7 +101,9 @@ struct Inputs {
         testing_support::WriteFileBytes(standardFile, testing_support::BuildDamagedDocx(report));
         DocxContent thesis;
         thesis.paragraphs = {"Chapter one", "The thesis survives the damage."};
-        thesis.pictures = {16, 8};
+        // Pictures enough for a log longer than its list shows.
+        thesis.pictures = std::vector<int>(24, 8);
+        thesis.pictures[0] = 16;
         testing_support::WriteFileBytes(advancedFile, testing_support::BuildDamagedDocx(thesis));
         for (const char* name : {"alpha", "beta", "gamma"}) {
             DocxContent item;
@@ -133,20 +142,39 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
     // ---- one file, Standard Mode; the file is chosen with the file dialog ----
     if (!user.WaitForPage(kFirstPage)) return;
     user.Screenshot("first-page");
+    // The user moves the wizard: every page after this one appears there.
+    const QPoint start = user.PagePosition();
+    const QPoint moved = user.DragPage(kMoveBy);
+    if (moved != start + kMoveBy) user.Fail("the first page was not moved by the drag");
+    const auto expectInPlace = [&](const char* page) {
+        if (user.PagePosition() != moved) user.Fail(std::string(page) + " did not appear where the wizard was moved to");
+    };
     user.Click(kFirstSingleFile);
     user.Click(kFirstBrowse);
+    user.WaitUntil("the file dialog", [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    std::this_thread::sleep_for(300ms);  // the dialog has drawn itself
+    user.Screenshot("first-page-file-dialog");
+    if (user.FileDialogName() != "*.docx") user.Fail("file dialog name: " + user.FileDialogName().toStdString());
     if (!user.ChooseInFileDialog(Q(in.standardFile))) return;
     user.Click(kNext);
     if (!user.WaitForPage(kRecoveryModePage)) return;
+    expectInPlace("the recovery-mode page");
     user.Screenshot("recovery-mode-page");
+    // The long tooltip of an information button, sized to its text.
+    const auto [tip, tipSize] = user.ShowTooltip(kAdvancedInfo);
+    user.Screenshot("recovery-mode-tooltip");
+    if (tip.split('\n').join(' ') != kAdvancedInfoText) user.Fail("tooltip text: " + tip.toStdString());
+    if (tipSize.width() > 400 || tip.count('\n') < 1) user.Fail("tooltip not wrapped at its width");
     user.Click(kStandardMode);
     user.Click(kNext);
     if (!user.WaitForPage(kPreviewPage)) return;
+    expectInPlace("the preview page");
     if (!WaitForPreviewEnd(user)) return;
     std::this_thread::sleep_for(1500ms);  // the browser view draws the preview
     user.Screenshot("preview-page-standard");
     user.Click(kNext);
     if (!user.WaitForPage(kSavePage)) return;
+    expectInPlace("the save page");
     user.Screenshot("save-page");
     // Typed without its trailing separator: the job adds it.
     user.Type(kDestination, Q(in.standardOut.Left(in.standardOut.GetLength() - 1)));
@@ -155,10 +183,15 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
     if (standardDone != "Recovery for selected file(s) has been completed successfully.")
         user.Fail("Standard save message: " + standardDone.toStdString());
     WaitForSaveThreadEnd(user);
+    // Moved once more on the save page, the wizard goes Home to the new place: the
+    // first page, hidden all along, comes back where the user left the wizard.
+    const QPoint movedAgain = user.DragPage(kMoveBackBy);
+    if (movedAgain != moved + kMoveBackBy) user.Fail("the save page was not moved by the drag");
     user.Click(kHome);
 
     // ---- one file, Advanced Mode; the destination is browsed for ----
     if (!user.WaitForPage(kFirstPage)) return;
+    if (user.PagePosition() != movedAgain) user.Fail("the first page did not come back where the wizard was");
     user.Type(kFirstPath, Q(in.advancedFile));
     user.Click(kNext);
     if (!user.WaitForPage(kRecoveryModePage)) return;
@@ -166,6 +199,7 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
     user.Click(kNext);
     if (!user.WaitForPage(kPreviewPage)) return;
     if (!WaitForPreviewEnd(user)) return;
+    user.WaitUntil("the Advanced log's newest line in view", [&] { return user.LastRowInView(kPreviewLog); }, 5s);
     user.Screenshot("preview-page-advanced");
     user.Click(kNext);
     if (!user.WaitForPage(kSavePage)) return;
@@ -203,7 +237,15 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
         return list && list->GetItemCount() == 3 && e2e::VisiblePage() &&
                e2e::VisiblePage()->GetDlgItem(kNext)->IsWindowVisible();
     });
+    std::this_thread::sleep_for(300ms);  // the list has drawn its rows
     user.Screenshot("file-list-page");
+    // Help -> Help opens the help in the program's own window.
+    user.PickFromMenu(kHelp, "Help");
+    if (user.WaitUntil("the help window", [&] { return user.WindowShown("helpWindow"); }, 10s)) {
+        std::this_thread::sleep_for(300ms);  // the window has drawn its page
+        user.Screenshot("help-window");
+        user.CloseWindow("helpWindow");
+    }
     user.Click(kNext);
     if (!user.WaitForPage(kSavePage)) return;
     user.Type(kDestination, Q(in.listOut));

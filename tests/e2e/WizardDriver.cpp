@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeWidget>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -40,6 +45,30 @@ void PostToUi(std::function<void()> work) {
 QString VisibleBoxText() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     return (box && box->isVisible()) ? box->text() : QString();
+}
+// What a person would see as unfinished on the visible page: a caption cut short,
+// a button running out of the page, two visible buttons over each other.
+std::vector<std::string> LookProblems() {
+    std::vector<std::string> problems;
+    CDialog* page = VisiblePage();
+    QWidget* window = page ? page->GetWidget() : nullptr;
+    if (!window) return problems;
+    std::vector<QPushButton*> buttons;
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->isVisible()) buttons.push_back(button);
+    for (QPushButton* button : buttons) {
+        const std::string name = button->text().isEmpty() ? "an icon button" : button->text().toStdString();
+        if (!button->text().isEmpty() && button->width() < button->sizeHint().width())
+            problems.push_back("the caption of \"" + name + "\" is cut");
+        if (!window->rect().contains(button->geometry())) problems.push_back("\"" + name + "\" runs out of the page");
+        // The caption-bar icons are drawn transparently where the template puts
+        // them, touching each other on one page; captioned buttons never overlap.
+        if (button->text().isEmpty()) continue;
+        for (QPushButton* other : buttons)
+            if (other < button && !other->text().isEmpty() && other->geometry().intersects(button->geometry()))
+                problems.push_back("\"" + name + "\" lies over \"" + other->text().toStdString() + "\"");
+    }
+    return problems;
 }
 }  // namespace
 
@@ -171,6 +200,107 @@ bool WizardDriver::ChooseInFileDialog(const QString& path, std::chrono::millisec
     }, 30s);
 }
 
+QString WizardDriver::FileDialogName() {
+    return Ui([] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        return name ? name->text() : QString();
+    });
+}
+
+QPoint WizardDriver::DragPage(QPoint offset) {
+    Ui([offset] {
+        CDialog* page = VisiblePage();
+        QWidget* window = page ? page->GetWidget() : nullptr;
+        if (!window) return;
+        // A free point below the banner, clear of every control.
+        QPoint from(-1, -1);
+        for (int y = 90; y < window->height() && from.x() < 0; y += 7)
+            for (int x = 20; x < window->width() - 20; x += 7)
+                if (!window->childAt(x, y)) {
+                    from = QPoint(x, y);
+                    break;
+                }
+        if (from.x() < 0) return;
+        // The events a window system sends for a press, two moves and a release: the
+        // window follows the pointer, so each position is taken where it is then.
+        const QPoint grip = window->mapToGlobal(from);
+        const auto send = [window](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, QPointF(window->mapFromGlobal(global)), QPointF(global), button, held, {});
+            QApplication::sendEvent(window, &event);
+        };
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, grip + offset / 2, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, grip + offset, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, grip + offset, Qt::LeftButton, Qt::NoButton);
+    });
+    std::this_thread::sleep_for(200ms);
+    return PagePosition();
+}
+
+QPoint WizardDriver::PagePosition() {
+    return Ui([] {
+        CDialog* page = VisiblePage();
+        return page && page->GetWidget() ? page->GetWidget()->pos() : QPoint(-1, -1);
+    });
+}
+
+std::pair<QString, QSize> WizardDriver::ShowTooltip(int controlId) {
+    Ui([controlId] {
+        QWidget* widget = ControlWidget(controlId);
+        if (!widget) return;
+        const QPoint at = widget->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, at, widget->mapToGlobal(at));
+        QApplication::sendEvent(widget, &hover);
+    });
+    std::this_thread::sleep_for(400ms);
+    return Ui([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                if (auto* label = qobject_cast<QLabel*>(w)) return std::make_pair(label->text(), label->size());
+        return std::make_pair(QString(), QSize());
+    });
+}
+
+void WizardDriver::PickFromMenu(int controlId, const QString& item) {
+    Click(controlId);
+    WaitUntil("the popup menu", [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; });
+    PostToUi([item] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+    });
+}
+
+bool WizardDriver::WindowShown(const QString& objectName) {
+    return Ui([objectName] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == objectName && w->isVisible()) return true;
+        return false;
+    });
+}
+
+void WizardDriver::CloseWindow(const QString& objectName) {
+    PostToUi([objectName] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == objectName && w->isVisible()) w->close();
+    });
+}
+
+bool WizardDriver::LastRowInView(int controlId) {
+    return Ui([controlId] {
+        auto* tree = qobject_cast<QTreeWidget*>(ControlWidget(controlId));
+        if (!tree || tree->topLevelItemCount() == 0) return false;
+        const QRect row = tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1));
+        return row.isValid() && row.top() >= 0 && row.bottom() <= tree->viewport()->height();
+    });
+}
+
 void WizardDriver::EndProgram() {
     if (g_programEnded.load()) return;
     if (CUiThreadBridge* bridge = UiThreadBridge()) bridge->PostQuit();
@@ -189,6 +319,7 @@ void WizardDriver::Screenshot(const std::string& name) {
         return screen && screen->grabWindow(0).save(file);
     });
     if (!saved) Fail("screenshot " + name + " could not be saved");
+    for (const std::string& problem : Ui([] { return LookProblems(); })) Fail(name + ": " + problem);
 }
 
 }  // namespace e2e

@@ -4,7 +4,10 @@
 // key events, and takes screenshots. Every look at a widget runs on the UI thread;
 // a click that may open a modal box is queued, so the driver never waits inside
 // the UI thread's modal loop.
+#include <QPoint>
+#include <QSize>
 #include <QString>
+#include <utility>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -43,6 +46,22 @@ public:
     // Waits for the folder browser or the file dialog, types path into its name
     // field and presses Enter.
     bool ChooseInFileDialog(const QString& path, std::chrono::milliseconds timeout = 30s);
+
+    // The name field of the open file dialog (empty when none is open).
+    QString FileDialogName();
+    // Drags the visible page by offset from a free point of it, as a user moves
+    // the wizard; returns where the page stands afterwards.
+    QPoint DragPage(QPoint offset);
+    QPoint PagePosition();
+    // Shows the tooltip of a control as hovering does; returns its text and size.
+    std::pair<QString, QSize> ShowTooltip(int controlId);
+    // Picks the item with that text from the popup menu of a menu button.
+    void PickFromMenu(int controlId, const QString& item);
+    // The top-level window with that object name, if one is visible.
+    bool WindowShown(const QString& objectName);
+    void CloseWindow(const QString& objectName);
+    // True when the last row of the report list is inside its visible area.
+    bool LastRowInView(int controlId);
 
     // Saves a picture of the whole screen as <folder>/<name>.png.
     void Screenshot(const std::string& name);
