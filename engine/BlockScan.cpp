@@ -129,7 +129,7 @@ void CDocxXmlScanner::CollapseTableMarkers() {
         if (markers[current].m_strName == kTableStart) {
             std::size_t depth = 0;
             for (; next + 1 < size; ++next) {
-                const SharedText& name = markers[next].m_strName;
+                const MarkerName name = markers[next].m_strName;
                 if (name == kTableStart) {
                     ++depth;
                 } else if (name == kTableEnd) {
