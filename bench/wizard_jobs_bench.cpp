@@ -280,8 +280,38 @@ void BM_SendMessageRoundTrip(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same to the save page, whose handler moves its progress bar: the round
+// trip and the handler's own cost together.
+void BM_ProgressMessageToPage(benchmark::State& state) {
+    TheFixture();
+    auto page = std::make_unique<CQuorvixSaveFilesDlg>(nullptr);
+    page->Create(CQuorvixSaveFilesDlg::IDD, nullptr);
+    page->ShowWindow(SW_SHOW);
+    page->m_prgSave.ShowWindow(SW_SHOW);
+    const HWND handle = page->GetSafeHwnd();
+    const int messages = static_cast<int>(state.range(0));
+    SendMessageW(handle, WM_PROGRESS_RANGE, 0, messages);
+    for (auto _ : state) {
+        std::atomic<bool> ended{false};
+        const auto start = Clock::now();
+        std::thread worker([&] {
+            for (int i = 1; i <= messages; ++i) SendMessageW(handle, WM_PROGRESS_POS, static_cast<WPARAM>(i), 0);
+            ended.store(true);
+        });
+        PumpEventsUntil([&] { return ended.load(); }, kJobTimeoutMs);
+        worker.join();
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["per_message"] =
+        benchmark::Counter(static_cast<double>(messages) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    page.reset();
+    PumpEventsUntil([] { return false; }, 5);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProgressMessageToPage)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SendMessageRoundTrip)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Chain and job of one mode next to each other, so that one run compares them.

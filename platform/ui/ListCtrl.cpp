@@ -143,7 +143,10 @@ void DeleteAll(QWidget* w) {
 // are only appended, the view catches up at a steady pace instead (about ten
 // times a second) and makes the scroll asked for last right after; any other
 // change is laid out as usual. What the user sees is the same, a little later.
-constexpr int kCatchUpMs = 100;
+// A layout grows with the rows, so the pause after one is at least ten times what
+// it took: the layouts of a burst then cost a share of its time, not its square.
+constexpr qint64 kCatchUpMs = 100;
+constexpr qint64 kPauseToLayoutRatio = 10;
 
 class CReportView : public QTreeWidget {
 public:
@@ -151,9 +154,8 @@ public:
         m_catchUp.setSingleShot(true);
         connect(&m_catchUp, &QTimer::timeout, this, [this] { CatchUp(); });
         QAbstractItemModel* rows = model();
-        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int, int last) {
             if (parent.isValid() || last != topLevelItemCount() - 1) m_onlyAppended = false;
-            (void)first;
         });
         const auto changed = [this] { m_onlyAppended = false; };
         connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
@@ -165,9 +167,9 @@ public:
     }
 
     void doItemsLayout() override {
-        if (m_onlyAppended && m_sinceLayout.isValid() && m_sinceLayout.elapsed() < kCatchUpMs) {
+        if (m_onlyAppended && m_sinceLayout.isValid() && m_sinceLayout.elapsed() < Pause()) {
             m_behind = true;
-            if (!m_catchUp.isActive()) m_catchUp.start(static_cast<int>(kCatchUpMs - m_sinceLayout.elapsed()));
+            if (!m_catchUp.isActive()) m_catchUp.start(static_cast<int>(Pause() - m_sinceLayout.elapsed()));
             return;
         }
         LayOutNow();
@@ -177,13 +179,17 @@ public:
     void ScrollToRowSoon(int row) {
         m_scrollRow = row;
         if (m_catchUp.isActive()) return;
-        const qint64 since = m_sinceLayout.isValid() ? m_sinceLayout.elapsed() : kCatchUpMs;
-        m_catchUp.start(static_cast<int>(std::max<qint64>(0, kCatchUpMs - since)));
+        const qint64 since = m_sinceLayout.isValid() ? m_sinceLayout.elapsed() : Pause();
+        m_catchUp.start(static_cast<int>(std::max<qint64>(0, Pause() - since)));
     }
 
 private:
+    qint64 Pause() const { return std::max(kCatchUpMs, kPauseToLayoutRatio * m_layoutMs); }
     void LayOutNow() {
+        QElapsedTimer took;
+        took.start();
         QTreeWidget::doItemsLayout();
+        m_layoutMs = took.elapsed();
         m_sinceLayout.start();
         m_onlyAppended = true;
         m_behind = false;
@@ -196,6 +202,7 @@ private:
 
     QTimer m_catchUp;
     QElapsedTimer m_sinceLayout;
+    qint64 m_layoutMs = 0;  // what the last layout took
     bool m_onlyAppended = false;
     bool m_behind = false;  // a layout was put off
     int m_scrollRow = -1;

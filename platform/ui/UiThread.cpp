@@ -59,7 +59,9 @@ bool WatchFor(Ready ready, Clock::duration watch) {
 
 // One worker's call. It lives in the worker's frame: the UI thread touches it for
 // the last time when it marks it done, and the worker leaves only after that.
-struct PendingCall {
+constexpr std::size_t kCacheLine = 64;
+
+struct alignas(kCacheLine) PendingCall {
     const std::function<void()>* work = nullptr;
     PendingCall* next = nullptr;  // the call pushed before this one
     std::atomic<bool> done{false};
@@ -191,13 +193,15 @@ private:
         }
     }
 
-    std::atomic<PendingCall*> m_pushed{nullptr};  // newest first
-    std::deque<PendingCall*> m_ready;             // UI thread only, oldest first
+    // Each on a cache line of its own: the workers write the stack, the UI thread
+    // its own bookkeeping, and neither should make the other's line travel.
+    alignas(kCacheLine) std::atomic<PendingCall*> m_pushed{nullptr};  // newest first
+    alignas(kCacheLine) std::deque<PendingCall*> m_ready;             // UI thread only, oldest first
+    alignas(kCacheLine) std::atomic<bool> m_watching{false};  // the UI thread polls the stack: no wake-up needed
+    std::atomic<bool> m_servePosted{false};                   // a serve is queued in the event loop
     std::atomic<bool> m_shutDown{false};
-    std::atomic<bool> m_watching{false};     // the UI thread polls the stack: no wake-up needed
-    std::atomic<bool> m_servePosted{false};  // a serve is queued in the event loop
 
-    std::mutex m_sleepLock;
+    alignas(kCacheLine) std::mutex m_sleepLock;
     std::condition_variable m_wakeUp;
     std::atomic<int> m_sleepers{0};
 };

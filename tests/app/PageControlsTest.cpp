@@ -8,6 +8,13 @@
 #include "res/ui/UiResourceIds.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <map>
+#include <numeric>
+#include <thread>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -84,6 +91,89 @@ TEST(Menus, TheHelpMenuHasHelpAndAbout) {
     EXPECT_EQ(popup->GetMenuString(1), CString(L"About"));
     EXPECT_EQ(menu.GetSubMenu(1), nullptr);
     EXPECT_EQ(LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(174)), nullptr);
+}
+
+// ---- calls from workers ----
+
+// A window that records, on the UI thread only, which worker sent what.
+class RecordingWindow : public CMessageTarget {
+public:
+    LRESULT WindowProc(UINT, WPARAM worker, LPARAM sequence) override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) offThread = true;
+        if (modalAt >= 0 && sequence == modalAt && worker == 0) {
+            // A handler that runs a modal loop (as a message box does): the other
+            // workers' calls must still be served meanwhile.
+            QEventLoop loop;
+            QTimer::singleShot(0, [&] {
+                othersServedMeanwhile = PumpEventsUntil([&] { return served.load() >= othersNeeded; }, 10000);
+                loop.quit();
+            });
+            loop.exec();
+        }
+        seen[worker].push_back(static_cast<long>(sequence));
+        ++served;
+        return sequence + 1;
+    }
+    std::map<WPARAM, std::vector<long>> seen;
+    std::atomic<long> served{0};
+    bool offThread = false;
+    bool othersServedMeanwhile = false;
+    long modalAt = -1;
+    long othersNeeded = 0;
+};
+
+struct WorkerCalls {
+    long count = 0;
+    bool everyResultRight = true;
+};
+
+// Several workers at once, each waiting for every handler it caused: each worker's
+// messages arrive in its own order, none is lost, and each returns its handler's
+// result. One handler runs a modal loop while the others keep sending.
+TEST_F(PageTest, ManyWorkersSendAtOnceAndEachGetsItsOwnAnswers) {
+    struct Case {
+        const char* name;
+        int workers;
+        long messages;
+        bool modalHandler;
+    };
+    const Case cases[] = {{"one worker", 1, 20000, false},
+                          {"four workers", 4, 5000, false},
+                          {"a modal loop inside a handler", 3, 2000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWindow window;
+        if (c.modalHandler) {
+            window.modalAt = 10;
+            window.othersNeeded = 10 + (c.workers - 1) * c.messages;
+        }
+        HWND handle = RegisterWindowHandle(&window);
+        std::vector<WorkerCalls> calls(static_cast<std::size_t>(c.workers));
+        std::atomic<int> finished{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < c.workers; ++w) {
+            workers.emplace_back([&, w] {
+                for (long i = 0; i < c.messages; ++i) {
+                    if (SendMessageW(handle, WM_USER, static_cast<WPARAM>(w), i) != i + 1)
+                        calls[static_cast<std::size_t>(w)].everyResultRight = false;
+                    ++calls[static_cast<std::size_t>(w)].count;
+                }
+                ++finished;
+            });
+        }
+        EXPECT_TRUE(PumpEventsUntil([&] { return finished.load() == c.workers; }, 60000));
+        for (std::thread& t : workers) t.join();
+        UnregisterWindowHandle(handle);
+        EXPECT_FALSE(window.offThread);
+        if (c.modalHandler) EXPECT_TRUE(window.othersServedMeanwhile) << "the other workers waited for the modal loop";
+        EXPECT_EQ(window.served.load(), c.workers * c.messages);
+        for (int w = 0; w < c.workers; ++w) {
+            std::vector<long> expected(static_cast<std::size_t>(c.messages));
+            std::iota(expected.begin(), expected.end(), 0L);
+            EXPECT_EQ(window.seen[static_cast<WPARAM>(w)], expected) << "worker " << w;
+            EXPECT_TRUE(calls[static_cast<std::size_t>(w)].everyResultRight) << "worker " << w;
+        }
+    }
 }
 
 // The preview page's template holds both kinds of list and the progress bar.
