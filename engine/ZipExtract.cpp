@@ -174,9 +174,7 @@ void EntryExtractor::Extract(std::size_t index) {
 }
 
 bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const {
-    constexpr std::uint16_t kDescriptorFollows = 0x0008;
-    constexpr std::uint16_t kMethodDeflated = 8;
-    return (m_header.Flags() & kDescriptorFollows) && m_header.CompressionMethod() == kMethodDeflated &&
+    return (m_header.Flags() & kFlagDataDescriptor) && m_header.CompressionMethod() == kMethodDeflated &&
            sizes.compressed == 0 && sizes.uncompressed == 0 && index + 1 == m_zip.m_HeaderOffsets.size() &&
            dataStart < m_length;
 }
