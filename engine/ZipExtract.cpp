@@ -151,7 +151,7 @@ void EntryExtractor::Extract(std::size_t index) {
         // decoded as far as the file goes, and its own end marks the data's end.
         sizes.compressed = m_length - dataStart;
         sizes.uncompressed = ~0ull;
-        sizes.crc = 1;
+        sizes.crc = ~0u;  // the CRC went with the descriptor; this entry is not an empty one
     }
     // Folders and empty files give no file.
     if (sizes.crc == 0 && sizes.compressed == 0 && sizes.uncompressed == 0) return;
