@@ -111,6 +111,7 @@ std::uint32_t RunRecordList::FormatIndex(Store& store, const RunRecord& record) 
 }
 
 std::uint32_t RunRecordList::StoreBytes(Store& store, std::string_view bytes) {
+    if (bytes.empty()) return 0;  // read back without touching a block
     if (store.lastBlockUsed + bytes.size() > kTextBlockSize) {
         if (store.textBlocks.size() >= (std::size_t{1} << 32) / kTextBlockSize) throw std::bad_alloc();
         store.textBlocks.push_back(std::make_unique_for_overwrite<char[]>(kTextBlockSize));
@@ -173,7 +174,7 @@ RunRecord RunRecordList::operator[](std::size_t i) const {
     r.m_bUnderline = f.underlined;
     if (packed.length & kLongText) {
         r.m_strText = packed.text == kMarkText ? ParagraphEndMark() : store.longTexts[packed.text];
-    } else {
+    } else if (packed.length > 0) {
         const char* block = store.textBlocks[packed.text / kTextBlockSize].get();
         r.m_strText = SharedText::Widen(std::string_view(block + packed.text % kTextBlockSize, packed.length));
     }

@@ -151,7 +151,7 @@ void EntryExtractor::Extract(std::size_t index) {
         // decoded as far as the file goes, and its own end marks the data's end.
         sizes.compressed = m_length - dataStart;
         sizes.uncompressed = ~0ull;
-        sizes.crc = 1;
+        sizes.crc = ~0u;  // the CRC went with the descriptor; this entry is not an empty one
     }
     // Folders and empty files give no file.
     if (sizes.crc == 0 && sizes.compressed == 0 && sizes.uncompressed == 0) return;
@@ -174,9 +174,7 @@ void EntryExtractor::Extract(std::size_t index) {
 }
 
 bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const {
-    constexpr std::uint16_t kDescriptorFollows = 0x0008;
-    constexpr std::uint16_t kMethodDeflated = 8;
-    return (m_header.Flags() & kDescriptorFollows) && m_header.CompressionMethod() == kMethodDeflated &&
+    return (m_header.Flags() & kFlagDataDescriptor) && m_header.CompressionMethod() == kMethodDeflated &&
            sizes.compressed == 0 && sizes.uncompressed == 0 && index + 1 == m_zip.m_HeaderOffsets.size() &&
            dataStart < m_length;
 }

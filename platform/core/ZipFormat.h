@@ -11,14 +11,16 @@ constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;       // "PK\3\4"
 constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;     // "PK\1\2"
 constexpr std::uint32_t kDataDescriptorSignature = 0x08074B50;    // "PK\7\8"
 constexpr std::uint32_t kEndOfCentralDirectorySignature = 0x06054B50;  // "PK\5\6"
+constexpr std::uint16_t kMethodStored = 0;
+constexpr std::uint16_t kMethodDeflated = 8;
+// General-purpose flag bit 3: CRC and sizes follow the data in a data descriptor.
+constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint16_t kZip64ExtraFieldId = 0x0001;
 constexpr std::uint32_t kZip64SizeMarker = 0xFFFFFFFF;
 // "Version needed to extract" from which an entry may carry 64-bit sizes.
 constexpr std::int16_t kZip64Version = 45;
 
 constexpr std::size_t kLocalHeaderLength = 30;
-constexpr std::size_t kCentralHeaderLength = 46;
-constexpr std::size_t kEndOfCentralDirectoryLength = 22;
 constexpr std::size_t kDataDescriptorLength = 16;        // signature, CRC-32, two 32-bit sizes
 constexpr std::size_t kZip64DataDescriptorLength = 24;   // signature, CRC-32, two 64-bit sizes
 

@@ -25,12 +25,12 @@ using zip_format::kCentralHeaderSignature;
 using zip_format::kEndOfCentralDirectorySignature;
 using zip_format::kLocalHeaderLength;
 using zip_format::kLocalHeaderSignature;
+using zip_format::kMethodDeflated;
+using zip_format::kMethodStored;
 
 // Field values (PKWARE APPNOTE, all little-endian).
 constexpr WORD kVersionNeeded = 20;
 constexpr WORD kVersionMadeBy = 0x0B17;  // host NTFS, format 2.3
-constexpr WORD kMethodStored = 0;
-constexpr WORD kMethodDeflated = 8;
 constexpr WORD kFlagMaximumCompression = 0x0002;  // bit 1: what level 8 announces
 constexpr int kCompressionLevel = 8;
 constexpr int kRawDeflateWindowBits = -15;  // negative: no zlib header or trailer

@@ -342,6 +342,41 @@ TEST(RunRecords, DefaultsAndCopies) {
 
 namespace {
 
+// The list keeps records packed; every field must come back as it went in.
+TEST(RunRecords, EveryFieldComesBackFromThePackedList) {
+    std::vector<RunRecord> records(6);
+    records[1].MakeParagraphEnd();
+    records[2].m_strText = std::wstring(5000, L'x');  // longer than the list's text blocks take
+    records[3].m_strText = L"wide \u263A text";
+    records[3].m_strFont = L"Caf\u00E9";
+    records[4].m_bInTable = true;
+    records[4].m_nRow = 70000;
+    records[4].m_nCell = 3;
+    records[4].m_strText = L"cell";
+    records[5] = records[0];
+    records[5].m_bBold = records[5].m_bItalic = records[5].m_bUnderline = records[5].m_bNumbered = true;
+    records[5].m_nSize = 11;
+    records[5].m_strAlign = L"center";
+    records[5].m_strText = L"formatted";
+
+    RunRecordList list;
+    for (const RunRecord& r : records) list.push_back(r);
+    ASSERT_EQ(list.size(), records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(FormatOf(list[i]), FormatOf(records[i]));
+        EXPECT_EQ(PlacesOf({list[i]}), PlacesOf({records[i]}));
+        EXPECT_EQ(list[i].m_strAlign, records[i].m_strAlign);
+    }
+
+    // A copy shares the records until one of the two changes.
+    const RunRecordList copy = list;
+    list.push_back(records[1]);
+    EXPECT_EQ(copy.size(), records.size());
+    EXPECT_EQ(list.size(), records.size() + 1);
+    EXPECT_EQ(PlacesOf(copy), PlacesOf({records[0], records[1], records[2], records[3], records[4], records[5]}));
+}
+
 TEST(RunExtraction, OverlongPropertyValuesAreCut) {
     // Only damaged markup has such a value, and every later record would carry it.
     const std::string font(5000, 'F');

@@ -42,6 +42,13 @@ std::string ShortestRuns(std::size_t length) {
     return xml;
 }
 
+// One table of rows as short as a row tag: the table walk's worst case.
+std::string EmptyRows(std::size_t length) {
+    std::string xml = "<w:document><w:body><w:tbl>";
+    while (xml.size() < length) xml += "<w:tr>";
+    return xml + "</w:tr></w:tbl></w:body></w:document>";
+}
+
 struct MemoryCase {
     const char* name;
     std::string (*make)(std::size_t length);
@@ -67,7 +74,7 @@ TEST_P(ScannerMemoryBound, StandardChainStaysWithinItsBound) {
             scanner.ScanBlockMarkers();
             scanner.CollapseTableMarkers();
             scanner.ExtractRuns();
-            const bool whole = scanner.WriteHtmlPreview(html) == 0 && !scanner.Failed() && !scanner.m_Runs.empty();
+            const bool whole = scanner.WriteHtmlPreview(html) == 0 && !scanner.Failed();
             scanner.ReleaseScanData();
             const std::uint64_t peak = testing_support::PeakSince(start);
             std::fprintf(stderr, "peak %.2f bytes per byte\n", static_cast<double>(peak) / xml.size());
@@ -79,7 +86,8 @@ TEST_P(ScannerMemoryBound, StandardChainStaysWithinItsBound) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, ScannerMemoryBound,
                          ::testing::Values(MemoryCase{"MarkerEveryFiveBytes", MarkerEveryFiveBytes},
-                                           MemoryCase{"ShortestRuns", ShortestRuns}),
+                                           MemoryCase{"ShortestRuns", ShortestRuns},
+                                           MemoryCase{"EmptyRows", EmptyRows}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScannerMemory, RunningOutOfMemoryLeavesTheScannerFailedAndEmpty) {

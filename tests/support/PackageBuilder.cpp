@@ -75,7 +75,7 @@ PackageEntry PackageBuilder::Stored(std::string name, std::string content) {
 PackageEntry PackageBuilder::Deflated(std::string name, const std::string& content, int level) {
     PackageEntry entry;
     entry.name = std::move(name);
-    entry.header.method = 8;
+    entry.header.method = zip_format::kMethodDeflated;
     entry.data = RawDeflate(content, level);
     entry.header.crc32 = Crc32(content);
     entry.header.compressedSize = static_cast<std::uint32_t>(entry.data.size());
@@ -95,7 +95,7 @@ void PackageBuilder::UseDataDescriptor(PackageEntry& entry, DescriptorKind kind)
     entry.descriptorCrc32 = entry.header.crc32;
     entry.descriptorCompressedSize = entry.header.compressedSize;
     entry.descriptorUncompressedSize = entry.header.uncompressedSize;
-    entry.header.flags |= 0x0008;
+    entry.header.flags |= zip_format::kFlagDataDescriptor;
     entry.header.crc32 = 0;
     entry.header.compressedSize = 0;
     entry.header.uncompressedSize = 0;
@@ -107,7 +107,7 @@ void PackageBuilder::UseZip64Sizes(PackageEntry& entry) {
     entry.header.versionNeeded = 45;
     entry.header.uncompressedSize = 0xFFFFFFFF;
     entry.header.compressedSize = 0xFFFFFFFF;
-    entry.extra += Le16(0x0001) + Le16(16) + Le64(uncompressed) + Le64(compressed);
+    entry.extra += Le16(zip_format::kZip64ExtraFieldId) + Le16(16) + Le64(uncompressed) + Le64(compressed);
 }
 
 PackageEntry& PackageBuilder::Add(PackageEntry entry) {
