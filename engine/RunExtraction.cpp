@@ -1,5 +1,6 @@
 // The run extraction: paragraphs and table cells become run records.
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -330,20 +331,24 @@ void CDocxXmlScanner::RecordTags(LONGLONG first, LONGLONG last, std::span<const 
 }
 
 namespace {
-// The index of the end tag that closes the start tag tags[start], counting the
-// start and end tags of nested tables between; npos when it has none.
-std::size_t MatchingEnd(const std::vector<TagPosition>& tags, std::size_t start) {
-    std::size_t depth = 0;
-    for (std::size_t j = start + 1; j < tags.size(); ++j) {
+constexpr std::uint32_t kNoEnd = UINT32_MAX;
+
+// For every start tag of tags, the index of the end tag that closes it, counting
+// the start and end tags of nested tables between; kNoEnd for a start that no end
+// closes, and for every end tag. One pass with a stack of open starts, so a
+// damaged table of many unclosed rows costs no more than a sound one.
+void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>& ends,
+               std::vector<std::uint32_t>& open) {
+    ends.assign(tags.size(), kNoEnd);
+    open.clear();
+    for (std::size_t j = 0; j < tags.size(); ++j) {
         if (tags[j].m_chKind == 'S') {
-            ++depth;
-        } else if (depth == 0) {
-            return j;
-        } else {
-            --depth;
+            open.push_back(static_cast<std::uint32_t>(j));
+        } else if (!open.empty()) {
+            ends[open.back()] = static_cast<std::uint32_t>(j);
+            open.pop_back();
         }
     }
-    return std::string::npos;
 }
 }  // namespace
 
@@ -351,11 +356,14 @@ std::size_t MatchingEnd(const std::vector<TagPosition>& tags, std::size_t start)
 // belongs to that cell, whose paragraphs, the nested ones included, are read in
 // document order.
 void CDocxXmlScanner::ProcessTableRows() {
+    std::vector<std::uint32_t> ends, open;
+    MatchEnds(m_RowTags, ends, open);
+    open = {};
     for (std::size_t j = 0; j + 1 < m_RowTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_RowTags[j];
         if (tag.m_chKind != 'S') continue;
-        const std::size_t end = MatchingEnd(m_RowTags, j);
-        if (end != std::string::npos) {
+        const std::uint32_t end = ends[j];
+        if (end != kNoEnd) {
             ++m_nRow;
             m_CurRun.m_nRow = m_nRow;
             ScanTableCells(tag.m_nOffset, m_RowTags[end].m_nOffset);
@@ -376,12 +384,15 @@ void CDocxXmlScanner::ScanTableCells(int start, int end) {
 }
 
 void CDocxXmlScanner::ProcessTableCells() {
+    std::vector<std::uint32_t> ends, open;
+    MatchEnds(m_CellTags, ends, open);
+    open = {};
     for (std::size_t j = 0; j < m_CellTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_CellTags[j];
         if (tag.m_chKind != 'S') continue;
         // A start tag without its end tag is passed over.
-        const std::size_t end = MatchingEnd(m_CellTags, j);
-        if (end != std::string::npos) {
+        const std::uint32_t end = ends[j];
+        if (end != kNoEnd) {
             ++m_nCell;
             m_CurRun.m_nCell = m_nCell;
             static const TagSpec kCellParaTags[] = {
