@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/DocxXmlScanner.h"
+#include "engine/ProgressReporter.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"
 
@@ -17,7 +18,8 @@ static_assert(kParaStartWindow == kParaEndDistance);
 static_assert(kParaStartWindow + kParaEndWindow == kTableStartDistance);
 static_assert(kTableStartDistance + kTableStartWindow == kTableEndDistance);
 
-// The scan reports its position at offsets 1, 101, 201, ...
+// The scan's progress points are offsets 1, 101, 201, ...; the reporter sends
+// those that move the bar.
 constexpr LONGLONG kProgressStep = 100;
 
 // Every block tag begins with "<" and holds no other, and the shortest ("<w:p>")
@@ -60,8 +62,8 @@ void CDocxXmlScanner::FailForMemory() {
 int CDocxXmlScanner::ScanBlockMarkersWithin() {
     m_Probe.Reset();
     const LONGLONG length = m_Probe.Length();
-    SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, static_cast<LPARAM>(length));
-    SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
+    ProgressReporter progress(m_hProgressWnd, length);
+    progress.Begin();
     if (length == 0) return 1;
     // Offsets are recorded as 32-bit values, so a larger file is scanned up to there.
     const LONGLONG end = std::min<LONGLONG>(length, INT_MAX);
@@ -81,7 +83,7 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
         for (; nextProgress <= offset; nextProgress += kProgressStep) {
             if (IsStopRequested()) return false;
             polled = nextProgress;
-            SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, static_cast<WPARAM>(nextProgress), 0);
+            progress.Report(nextProgress);
         }
         if (polled != offset) {
             if (IsStopRequested()) return false;
@@ -107,6 +109,7 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
         }
         if (to >= nextProgress && !reach(to)) return 1;
     }
+    progress.Finish();
     return 1;
 }
 

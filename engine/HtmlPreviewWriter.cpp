@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "engine/DocxXmlScanner.h"
+#include "engine/ProgressReporter.h"
 #include "platform/core/Messages.h"
 #include "platform/core/TextConversion.h"
 #include "platform/core/WinApp.h"
@@ -78,9 +79,6 @@ bool IsHexColour(const SharedText& value) {
     return hex && length == 6;
 }
 
-void SendProgress(HWND window, std::size_t done, std::size_t count) {
-    SendMessageW(window, WM_PROGRESS_POS, static_cast<WPARAM>(done * 100 / count), 0);
-}
 }  // namespace
 
 void CDocxXmlScanner::WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run) {
@@ -167,8 +165,8 @@ std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, 
 }
 
 int CDocxXmlScanner::WriteHtmlPreview(CString path) {
-    SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
-    SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
+    ProgressReporter progress(m_hProgressWnd, 100);
+    progress.Begin();
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite)) return -1;
     bool complete = true;
@@ -180,7 +178,7 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
         try {
             bool keepGoing = true;
             for (std::size_t i = 0; keepGoing && i < count && !IsStopRequested() && !out.Failed(); ++i) {
-                SendProgress(m_hProgressWnd, i, count);
+                progress.Report(static_cast<LONGLONG>(i * 100 / count));
                 const RunRecord& run = runs[i];
                 if (run.m_bInTable) {
                     // The group has no closing step; the loop goes on after its last record.
@@ -201,7 +199,7 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
             complete = false;
         }
         if (out.Failed()) complete = false;
-        SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 100, 0);
+        progress.Report(100);
         out.Literal(kHtmlClose);
         out.Flush();
         if (out.Failed()) complete = false;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/DocxXmlScanner.h"
+#include "engine/ProgressReporter.h"
 #include "engine/ScanText.h"
 #include "platform/core/Messages.h"
 #include "platform/core/TextConversion.h"
@@ -117,8 +118,8 @@ RunRecordList CDocxXmlScanner::ExtractRuns() {
 }
 
 RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
-    SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
-    SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
+    ProgressReporter progress(m_hProgressWnd, 100);
+    progress.Begin();
     const std::size_t count = m_Markers.size();
     std::size_t k = 0;
     for (std::size_t c = 0; c + 1 < count && !IsStopRequested(); ++c) {
@@ -127,7 +128,7 @@ RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
         if (marker.m_strName == kParaStart) {
             ++k;
             if (next.m_strName == kParaEnd) {
-                SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, static_cast<WPARAM>(k * 100 / count), 0);
+                progress.Report(static_cast<LONGLONG>(k * 100 / count));
                 if (IsNumberedParagraph(marker.m_nOffset, next.m_nOffset)) m_CurProps.m_bNumbered = true;
                 ParseParagraphRuns(marker.m_nOffset, next.m_nOffset);
             }
@@ -138,7 +139,7 @@ RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
             m_CurRun.m_bInTable = true;
             ++k;
             if (next.m_strName == kTableEnd) {
-                SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, static_cast<WPARAM>(k * 100 / count), 0);
+                progress.Report(static_cast<LONGLONG>(k * 100 / count));
                 ParseTable(marker.m_nOffset, next.m_nOffset);
             }
             m_CurRun.m_bInTable = false;

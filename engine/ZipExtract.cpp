@@ -13,6 +13,7 @@
 #include <cerrno>
 
 #include "platform/core/ZipFormat.h"
+#include "engine/ProgressReporter.h"
 #include "engine/ZipSalvage.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
@@ -345,13 +346,14 @@ void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG p
 
 bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength) {
     const std::size_t count = zip.m_HeaderOffsets.size();
-    SendProgressPosition(zip.m_hProgressWnd, 0);
+    ProgressReporter progress(zip.m_hProgressWnd, 1000);
+    progress.Report(0);
     OutputBudget budget(packageLength, outFolder, zip.m_nFreeSpaceFloor);
     EntryExtractor extractor(zip, outFolder, packageLength, budget);
     for (std::size_t k = 0; k < count && !extractor.CutShort(); ++k) {
         // An entry that has begun is finished; the flag is read only between entries.
         if (IsStopRequested()) break;
-        SendProgressPosition(zip.m_hProgressWnd, PerMille(k, count));
+        progress.Report(static_cast<LONGLONG>(PerMille(k, count)));
         try {
             extractor.Extract(k);
         } catch (...) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/core/ZipFormat.h"
+#include "engine/ProgressReporter.h"
 #include "engine/ZipSalvage.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"
@@ -67,7 +68,8 @@ bool IsPlausibleHeader(const LocalFileHeader& header) {
 
 class PackageScanner {
 public:
-    PackageScanner(Zip& zip, ULONGLONG packageLength) : m_zip(zip), m_file(zip.m_File), m_length(packageLength) {}
+    PackageScanner(Zip& zip, ULONGLONG packageLength)
+        : m_zip(zip), m_file(zip.m_File), m_length(packageLength), m_progress(zip.m_hProgressWnd, 1000) {}
 
     bool Run();
 
@@ -78,7 +80,7 @@ private:
     void ScanTail(ULONGLONG rangeEnd);
     bool EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength, std::size_t& dataEnd) const;
 
-    void ReportPosition(ULONGLONG position) { SendProgressPosition(m_zip.m_hProgressWnd, PerMille(position, m_length)); }
+    void ReportPosition(ULONGLONG position) { m_progress.Report(static_cast<LONGLONG>(PerMille(position, m_length))); }
     // Progress points stand at file offsets that are multiples of 10,000.
     void ReportIfProgressPoint(ULONGLONG position) {
         if (position % kProgressPointSpacing == 0) ReportPosition(position);
@@ -92,6 +94,7 @@ private:
     Zip& m_zip;
     CFile& m_file;
     const ULONGLONG m_length;
+    ProgressReporter m_progress;
     LocalFileHeader m_foundHeader;
 };
 

@@ -124,18 +124,37 @@ INSTANTIATE_TEST_SUITE_P(Records, HtmlPreview, testing::ValuesIn(HtmlCases()), [
     return n;
 });
 
-TEST(HtmlPreviewFile, ProgressPerRecordAndPerTableGroup) {
-    testing_support::TestApp app;
-    testing_support::TempFolder folder;
-    RecordingWindow window;
-    CDocxXmlScanner scanner;
-    scanner.m_hProgressWnd = window.Handle();
-    scanner.m_Runs = {TextRun(L"a"), End(), Cell(L"x", 1, 1), Cell(L"y", 2, 1), TextRun(L"b")};
-    scanner.WriteHtmlPreview(folder.Path() + L"output.html");
-    const UINT pos = WM_PROGRESS_POS;
-    const std::vector<RecordingWindow::Message> expected = {{WM_PROGRESS_RANGE, 0, 100}, {pos, 0, 0}, {pos, 0, 0},
-                                                            {pos, 20, 0}, {pos, 40, 0}, {pos, 80, 0}, {pos, 100, 0}};
-    EXPECT_EQ(window.messages, expected);
+// One position per record or table group, in percent of the records; a position
+// the bar already shows is not sent again.
+TEST(HtmlPreviewFile, ProgressPerRecordAndPerTableGroupEachPositionOnce) {
+    struct Case {
+        const char* name;
+        RunRecordList runs;
+        std::vector<WPARAM> positions;  // after the range
+    };
+    std::vector<WPARAM> percents;
+    for (WPARAM p = 0; p <= 100; ++p) percents.push_back(p);
+    RunRecordList manyRecords;
+    for (int i = 0; i < 300; ++i) manyRecords.push_back(TextRun(L"a"));
+    const Case cases[] = {
+        {"a table group is one step", {TextRun(L"a"), End(), Cell(L"x", 1, 1), Cell(L"y", 2, 1), TextRun(L"b")},
+         {0, 20, 40, 80, 100}},
+        {"more records than percents", manyRecords, percents},
+        {"no records", {}, {0, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestApp app;
+        testing_support::TempFolder folder;
+        RecordingWindow window;
+        CDocxXmlScanner scanner;
+        scanner.m_hProgressWnd = window.Handle();
+        scanner.m_Runs = c.runs;
+        EXPECT_EQ(scanner.WriteHtmlPreview(folder.Path() + L"output.html"), 0);
+        std::vector<RecordingWindow::Message> expected = {{WM_PROGRESS_RANGE, 0, 100}};
+        for (WPARAM p : c.positions) expected.push_back({WM_PROGRESS_POS, p, 0});
+        EXPECT_EQ(window.messages, expected);
+    }
 }
 
 TEST(HtmlPreviewFile, StopBeforeATableRowClosesThePage) {

@@ -268,6 +268,36 @@ TEST(RunExtraction, ReturnsACopyAndReportsProgressPerParagraph) {
     EXPECT_EQ(f.window.messages, expected);
 }
 
+// One position per paragraph or table, in percent of the markers; a position the
+// bar already shows is not sent again.
+TEST(RunExtraction, ProgressPositionsAreEachSentOnce) {
+    struct Case {
+        const char* name;
+        int paragraphs;
+        std::vector<WPARAM> positions;  // after the range and the start
+    };
+    std::vector<WPARAM> upToHalf;
+    for (WPARAM p = 1; p <= 50; ++p) upToHalf.push_back(p);
+    const Case cases[] = {
+        {"two paragraphs", 2, {25, 50}},
+        {"more paragraphs than percents", 300, upToHalf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        for (int i = 0; i < c.paragraphs; ++i) body += ParagraphXml(RunXml("a"));
+        ScannerFixture f;
+        f.Open(DocumentXml(body));
+        f.scanner->ScanBlockMarkers();
+        f.scanner->CollapseTableMarkers();
+        f.window.messages.clear();
+        f.scanner->ExtractRuns();
+        std::vector<RecordingWindow::Message> expected = {{WM_PROGRESS_RANGE, 0, 100}, {WM_PROGRESS_POS, 0, 0}};
+        for (WPARAM p : c.positions) expected.push_back({WM_PROGRESS_POS, p, 0});
+        EXPECT_EQ(f.window.messages, expected);
+    }
+}
+
 TEST(RunExtraction, StopEndsEveryLoopAndKeepsWhatWasGathered) {
     ScannerFixture f;
     f.Open(DocumentXml(ParagraphXml(RunXml("a")) + ParagraphXml(RunXml("b"))));

@@ -122,6 +122,39 @@ TEST(BlockScanFile, ProgressGoesToTheWindowEveryHundredOffsets) {
     }
 }
 
+// On a file longer than 100,000 bytes a progress point goes out only when it moves
+// the bar by a thousandth of the file at least; the last point still reaches it.
+TEST(BlockScanFile, ProgressOnALargeFileMovesTheBarByAThousandthAtLeast) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        WPARAM lastPoint;
+    };
+    const Case cases[] = {
+        {"last point sent on its own", 250000, 249901},
+        {"last point held back, then sent", 200000, 199901},
+        {"over a mebibyte", 1048576 + 7, 1048501},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScannerFixture f;
+        f.Open(std::string(c.length, 'x')).ScanBlockMarkers();
+        const std::vector<RecordingWindow::Message>& sent = f.window.messages;
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(sent[0], (RecordingWindow::Message{WM_PROGRESS_RANGE, 0, static_cast<LPARAM>(c.length)}));
+        EXPECT_EQ(sent[1], (RecordingWindow::Message{WM_PROGRESS_POS, 0, 0}));
+        EXPECT_EQ(sent.back(), (RecordingWindow::Message{WM_PROGRESS_POS, c.lastPoint, 0}));
+        EXPECT_LE(sent.size(), 2u + 1000u);
+        const WPARAM minimumMove = c.length / 1000;
+        for (std::size_t i = 2; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].message, WM_PROGRESS_POS);
+            EXPECT_EQ(sent[i].wParam % 100, 1u) << "not a progress point: " << sent[i].wParam;
+            // Only the last point may lie closer to the one before it.
+            if (i + 1 < sent.size()) EXPECT_GE(sent[i].wParam - sent[i - 1].wParam, minimumMove);
+        }
+    }
+}
+
 TEST(BlockScanFile, StopEndsTheScanAfterTheOffsetThatSawIt) {
     std::string xml;
     for (int i = 0; i < 20; ++i) xml += "<w:p w:rsidR=\"1\"><w:r/></w:p>";

@@ -76,10 +76,11 @@ TEST_F(ZipScanTest, TailRecordsEverySignatureUpToTheCentralDirectory) {
     EXPECT_EQ(m_zip.m_HeaderOffsets, (Offsets{10, 20, 100, 200}));
     EXPECT_TRUE(m_zip.m_bCentralDirFound);
     // A progress point after each local signature (4 bytes on), then the extraction's
-    // start, one per entry (the central directory counts as one) and the end.
+    // start, one per entry (the central directory counts as one; the first entry's 0
+    // repeats the start and is not sent) and the end.
     EXPECT_EQ(m_window.messages, (Messages{Range(), Pos(PerMilleOf(14, 400)), Pos(PerMilleOf(24, 400)),
-                                           Pos(PerMilleOf(104, 400)), Pos(0), Pos(0), Pos(250), Pos(500),
-                                           Pos(750), Pos(1000)}));
+                                           Pos(PerMilleOf(104, 400)), Pos(0), Pos(250), Pos(500), Pos(750),
+                                           Pos(1000)}));
 }
 
 TEST_F(ZipScanTest, CentralDirectoryAtTheStartEndsTheScan) {
@@ -89,14 +90,14 @@ TEST_F(ZipScanTest, CentralDirectoryAtTheStartEndsTheScan) {
 
 // Progress points stand at multiples of 10,000 reached byte by byte; a signature's
 // own report replaces the point it lands on, and a central directory signature on
-// a point reports it a second time.
+// a point would report it a second time, which the bar already shows.
 TEST_F(ZipScanTest, TailProgressPoints) {
     const std::size_t length = 25000;
     EXPECT_EQ(SalvageRecorded(Zeros(length, {{9996, kLocalSignature}, {20000, kCentralSignature}})), 1);
     EXPECT_EQ(m_zip.m_HeaderOffsets, (Offsets{9996, 20000}));
     EXPECT_EQ(m_window.messages,
-              (Messages{Range(), Pos(PerMilleOf(10000, length)), Pos(PerMilleOf(20000, length)),
-                        Pos(PerMilleOf(20000, length)), Pos(0), Pos(0), Pos(500), Pos(1000)}));
+              (Messages{Range(), Pos(PerMilleOf(10000, length)), Pos(PerMilleOf(20000, length)), Pos(0),
+                        Pos(500), Pos(1000)}));
 }
 
 struct WindowCase {
@@ -188,16 +189,15 @@ TEST_F(ZipScanTest, ProgressAfterHeadersInAWindow) {
     EXPECT_EQ(SalvageRecorded(Zeros(length, {{9990, ValidHeader(0)}, {30000, InvalidHeader()}, {50000, ValidHeader(2 * kMiB)}})), 1);
     EXPECT_EQ(m_zip.m_HeaderOffsets, (Offsets{9990, 50000}));
     // The valid empty entry at 9,990 moves the scan to 10,020, past the point 10,000;
-    // a header met on a point reports the point, then its own new position.
+    // a header met on a point reports the point, then its own new position (at 30,030
+    // the same per-mille as the point, so not sent again).
     const Messages expected{Range(),
                             Pos(PerMilleOf(10020, length)),
                             Pos(PerMilleOf(20000, length)),
                             Pos(PerMilleOf(30000, length)),
-                            Pos(PerMilleOf(30030, length)),
                             Pos(PerMilleOf(40000, length)),
                             Pos(PerMilleOf(50000, length)),
                             Pos(PerMilleOf(2 * kMiB, length)),  // the jump's target, past the end
-                            Pos(0),
                             Pos(0),
                             Pos(500),
                             Pos(1000)};
@@ -247,17 +247,17 @@ TEST_F(ZipScanTest, StopDuringTheExtraction) {
     PackageBuilder b;
     for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) b.AddStored(name, name);
     std::size_t index = 0;
-    // Messages: the range, one per header (4), the extraction's start, entry 0, entry 1.
+    // Messages: the range, one per header (4), the extraction's start (which entry 0's
+    // position repeats, so it is not sent again), entry 1.
     m_window.onMessage = [&](const RecordingWindow::Message&) {
-        if (++index == 8) m_app.m_nRunning.store(0);
+        if (++index == 7) m_app.m_nRunning.store(0);
     };
     EXPECT_EQ(SalvageRecorded(b.Build().bytes), 1);
     EXPECT_EQ(Output(), (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"}}));
-    ASSERT_EQ(m_window.messages.size(), 9u);
+    ASSERT_EQ(m_window.messages.size(), 8u);
     EXPECT_EQ(m_window.messages[5], Pos(0));
-    EXPECT_EQ(m_window.messages[6], Pos(0));
-    EXPECT_EQ(m_window.messages[7], Pos(200));
-    EXPECT_EQ(m_window.messages[8], Pos(1000));
+    EXPECT_EQ(m_window.messages[6], Pos(200));
+    EXPECT_EQ(m_window.messages[7], Pos(1000));
 }
 
 TEST_F(ZipScanTest, TwoCallsOnOneObject) {

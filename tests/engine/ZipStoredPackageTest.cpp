@@ -122,8 +122,8 @@ TEST_F(ZipStoredPackageTest, StoredDataHoldingASignature) {
     EXPECT_EQ(m_zip.m_HeaderOffsets, (Offsets{0, package.localHeaderOffsets[1], package.centralDirectoryOffset}));
     const std::size_t length = package.bytes.size();
     EXPECT_EQ(window.messages, (Messages{Range(), Pos(PerMilleOf(package.localHeaderOffsets[1], length)),
-                                         Pos(PerMilleOf(package.centralDirectoryOffset, length)), Pos(0), Pos(0),
-                                         Pos(333), Pos(666), Pos(1000)}));
+                                         Pos(PerMilleOf(package.centralDirectoryOffset, length)), Pos(0), Pos(333),
+                                         Pos(666), Pos(1000)}));
     EXPECT_EQ(Output(), (Tree{{"a.bin", data}, {"b.txt", "b"}}));
 }
 
