@@ -146,12 +146,14 @@ UINT PreviewJob::Run() {
         if (scanner->OpenDocumentXml(documentFolder + kDocumentPart) != 1) return EndAborted();
 
         SetStatus(kStatusAnalyzing);
-        scanner->ScanBlockMarkers();
+        // A scan that ran out of memory kept no markers: nothing to preview.
+        if (scanner->ScanBlockMarkers() != 1 || scanner->Failed()) return EndAborted();
         SetStatus(kStatusPreparing);
         scanner->CollapseTableMarkers();
         SetStatus(kStatusExtracting);
         if (IsStandard()) {
             scanner->ExtractRuns();  // the writer reads the scanner's own runs
+            if (scanner->Failed()) return EndAborted();
             SetStatus(kStatusWriting);
             const CString previewPath = documentFolder + kHtmlOutputName;
             SetStatus(kStatusVerifying);

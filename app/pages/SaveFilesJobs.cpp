@@ -192,14 +192,15 @@ int CQuorvixSaveFilesDlg::SaveAdvancedOutput(CString sourcePath, CString outputF
 int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const CString& outputFolder) {
     if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
     SetStatusText(kStatusScanning);
-    const int scanned = m_pScanner->ScanBlockMarkers();
+    // A scan or an extraction that ran out of memory kept nothing: a page written
+    // from it would look like an empty document.
+    if (m_pScanner->ScanBlockMarkers() != 1 || m_pScanner->Failed()) return 0;
     SetStatusText(kStatusAnalyzing);
-    if (scanned == 1) {
-        SetStatusText(kStatusPreparing);
-        m_pScanner->CollapseTableMarkers();
-        SetStatusText(kStatusExtracting);
-        m_pScanner->ExtractRuns();  // the writer reads the scanner's own runs
-    }
+    SetStatusText(kStatusPreparing);
+    m_pScanner->CollapseTableMarkers();
+    SetStatusText(kStatusExtracting);
+    m_pScanner->ExtractRuns();  // the writer reads the scanner's own runs
+    if (m_pScanner->Failed()) return 0;
     SetStatusText(kStatusWriting);
     SetStatusText(kStatusVerifying);
     SetStatusText(kStatusCreatingOutput);
@@ -213,7 +214,8 @@ int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const 
 int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder) {
     if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
     SetStatusText(kStatusScanning);
-    m_pScanner->ScanBlockMarkers();
+    // A rebuild from a scan that ran out of memory would be a blank document.
+    if (m_pScanner->ScanBlockMarkers() != 1 || m_pScanner->Failed()) return 0;
     SetStatusText(kStatusAnalyzing);
     SetStatusText(kStatusPreparing);
     m_pScanner->CollapseTableMarkers();
