@@ -3,22 +3,6 @@
 #include <algorithm>
 #include <new>
 
-void RunRecord::TakeProperties(const RunProperties& props) {
-    m_strFont = props.m_strFont;
-    m_strColor = props.m_strColor;
-    m_strThemeColor = props.m_strThemeColor;
-    m_strThemeShade = props.m_strThemeShade;
-    m_nSize = props.m_nSize;
-    m_strHighlight = props.m_strHighlight;
-    m_strUnderline = props.m_strUnderline;
-    m_strLang = props.m_strLang;
-    m_bItalic = props.m_bItalic;
-    m_bBold = props.m_bBold;
-    m_bUnderline = props.m_bUnderline;
-    m_bNumbered = props.m_bNumbered;
-    m_strAlign = props.m_strAlign;
-}
-
 const SharedText& ParagraphEndMark() {
     static const SharedText kMark = SharedText::Constant(kParaEndText);
     return kMark;
@@ -38,23 +22,6 @@ void RunRecord::MakeParagraphEnd() {
     m_bInTable = false;
     m_bNumbered = false;
 }
-
-RunRecordList::Format::Format(const RunRecord& r)
-    : font(r.m_strFont),
-      color(r.m_strColor),
-      themeColor(r.m_strThemeColor),
-      themeShade(r.m_strThemeShade),
-      highlight(r.m_strHighlight),
-      underline(r.m_strUnderline),
-      lang(r.m_strLang),
-      align(r.m_strAlign),
-      size(r.m_nSize),
-      italic(r.m_bItalic),
-      bold(r.m_bBold),
-      underlined(r.m_bUnderline),
-      paraEnd(r.m_bParaEnd),
-      inTable(r.m_bInTable),
-      numbered(r.m_bNumbered) {}
 
 RunRecordList::FormatKey RunRecordList::KeyOf(const RunRecord& r) {
     FormatKey key{{r.m_strFont.Identity(), r.m_strColor.Identity(), r.m_strThemeColor.Identity(),
@@ -161,27 +128,15 @@ RunRecord RunRecordList::operator[](std::size_t i) const {
     const Packed& packed = store.runs[i];
     const Format& f = store.formats[packed.format];
     RunRecord r;
-    r.m_strFont = f.font;
-    r.m_strColor = f.color;
-    r.m_strThemeColor = f.themeColor;
-    r.m_strThemeShade = f.themeShade;
-    r.m_nSize = f.size;
-    r.m_strHighlight = f.highlight;
-    r.m_strUnderline = f.underline;
-    r.m_strLang = f.lang;
-    r.m_bItalic = f.italic;
-    r.m_bBold = f.bold;
-    r.m_bUnderline = f.underlined;
+    r.TakeProperties(f.props);
+    r.m_bParaEnd = f.paraEnd;
+    r.m_bInTable = f.inTable;
     if (packed.length & kLongText) {
         r.m_strText = packed.text == kMarkText ? ParagraphEndMark() : store.longTexts[packed.text];
     } else if (packed.length > 0) {
         const char* block = store.textBlocks[packed.text / kTextBlockSize].get();
         r.m_strText = SharedText::Widen(std::string_view(block + packed.text % kTextBlockSize, packed.length));
     }
-    r.m_bParaEnd = f.paraEnd;
-    r.m_bInTable = f.inTable;
-    r.m_bNumbered = f.numbered;
-    r.m_strAlign = f.align;
     r.m_nRow = packed.row;
     r.m_nCell = packed.cell;
     return r;

@@ -19,41 +19,28 @@ struct RunProperties {
     SharedText m_strColor;
     SharedText m_strThemeColor;
     SharedText m_strThemeShade;
-    int m_nSize = 0;
     SharedText m_strHighlight;
     SharedText m_strUnderline;
     SharedText m_strLang;
+    SharedText m_strAlign;
+    int m_nSize = 0;
     bool m_bItalic = false;
     bool m_bBold = false;
     bool m_bUnderline = false;
     bool m_bNumbered = false;
-    SharedText m_strAlign;
 };
 
 // One text element of a run, or one paragraph end ("###" in every string, size
-// 9999, m_bParaEnd set).
-struct RunRecord {
-    SharedText m_strFont;
-    SharedText m_strColor;
-    SharedText m_strThemeColor;
-    SharedText m_strThemeShade;
-    int m_nSize = 0;
-    SharedText m_strHighlight;
-    SharedText m_strUnderline;
-    SharedText m_strLang;
-    bool m_bItalic = false;
-    bool m_bBold = false;
-    bool m_bUnderline = false;
+// 9999, m_bParaEnd set): the formatting it carries, and what only a record has.
+struct RunRecord : RunProperties {
     SharedText m_strText;
     bool m_bParaEnd = false;
     bool m_bInTable = false;
-    bool m_bNumbered = false;
-    SharedText m_strAlign;
     int m_nRow = 0;   // from 1 inside a table, 0 outside
     int m_nCell = 0;  // from 1 inside a row, 0 outside
 
     // Takes the formatting, numbering and alignment that a run record carries.
-    void TakeProperties(const RunProperties& props);
+    void TakeProperties(const RunProperties& props) { static_cast<RunProperties&>(*this) = props; }
     // Turns this record into a paragraph end; row and cell stay.
     void MakeParagraphEnd();
 };
@@ -119,12 +106,11 @@ public:
 private:
     // A record's formatting: everything but its text, row and cell.
     struct Format {
-        SharedText font, color, themeColor, themeShade, highlight, underline, lang, align;
-        int size = 0;
-        bool italic = false, bold = false, underlined = false, paraEnd = false, inTable = false, numbered = false;
+        RunProperties props;
+        bool paraEnd = false, inTable = false;
 
         Format() = default;
-        explicit Format(const RunRecord& r);
+        explicit Format(const RunRecord& r) : props(r), paraEnd(r.m_bParaEnd), inTable(r.m_bInTable) {}
     };
     struct FormatKey {
         std::uintptr_t texts[8];

@@ -163,4 +163,12 @@ LRESULT ProgressWatch::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+ScannedDocument::ScannedDocument(const std::string& document, const std::uint8_t* data, std::size_t size) {
+    m_watch.stopAt = StopPointFor(data, size);
+    m_scanner->m_hProgressWnd = m_watch.Handle();
+    Check(m_scanner->OpenDocumentXml(FromUtf8(document)) == 1, "the document could not be opened");
+    Check(m_scanner->ScanBlockMarkers() == 1, "the block scan did not return 1");
+    m_scanner->CollapseTableMarkers();
+}
+
 }  // namespace fuzz_support

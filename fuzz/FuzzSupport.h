@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/DocxXmlScanner.h"
 #include "platform/core/Messages.h"
 
 namespace fuzz_support {
@@ -89,6 +91,24 @@ public:
 
 private:
     HWND m_handle;
+};
+
+// The start that both chains share, as their jobs make it: a scanner opens the
+// document, scans its blocks and collapses its table markers, with file sizes
+// capped and its progress watched, stopped where StopPointFor says. The scan
+// stays open for the chain's own steps while the object lives.
+class ScannedDocument {
+public:
+    ScannedDocument(const std::string& document, const std::uint8_t* data, std::size_t size);
+    ScannedDocument(const ScannedDocument&) = delete;
+    ScannedDocument& operator=(const ScannedDocument&) = delete;
+
+    CDocxXmlScanner& Scanner() { return *m_scanner; }
+
+private:
+    FileSizeCap m_cap{kOutputFileCap};
+    ProgressWatch m_watch;
+    std::unique_ptr<CDocxXmlScanner> m_scanner = std::make_unique<CDocxXmlScanner>();
 };
 
 }  // namespace fuzz_support

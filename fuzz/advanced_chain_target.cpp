@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,19 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string archive = out + "/RepFile.docx";
 
     {
-        FileSizeCap cap(kOutputFileCap);
-        ProgressWatch watch;
-        watch.stopAt = StopPointFor(data, size);
-        auto scanner = std::make_unique<CDocxXmlScanner>();
-        scanner->m_hProgressWnd = watch.Handle();
-        Check(scanner->OpenDocumentXml(FromUtf8(document)) == 1, "the document could not be opened");
-        scanner->ScanBlockMarkers();
-        scanner->CollapseTableMarkers();
-        Check(scanner->RebuildDocumentXml(FromUtf8(damaged + "/"), FromUtf8(templ + "/")) == 1,
+        ScannedDocument job(document, data, size);
+        CDocxXmlScanner& scanner = job.Scanner();
+        Check(scanner.RebuildDocumentXml(FromUtf8(damaged + "/"), FromUtf8(templ + "/")) == 1,
               "the rebuild did not make its moves");
-        Check(scanner->m_Markers.empty(), "the rebuild left its markers");
-        if (scanner->m_File.IsOpen()) scanner->m_File.Close();
-        Check(scanner->ZipFolder(FromUtf8(archive), FromUtf8(templ + "/")) == 1, "the zipping failed");
+        Check(scanner.m_Markers.empty(), "the rebuild left its markers");
+        if (scanner.m_File.IsOpen()) scanner.m_File.Close();
+        Check(scanner.ZipFolder(FromUtf8(archive), FromUtf8(templ + "/")) == 1, "the zipping failed");
     }
 
     const std::string rebuilt = ReadBytes(templ + "/word/document.xml");

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <set>
 #include <string>
 
@@ -59,20 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     int written = 0;
     {
-        FileSizeCap cap(kOutputFileCap);
-        ProgressWatch watch;
-        watch.stopAt = StopPointFor(data, size);
-        auto scanner = std::make_unique<CDocxXmlScanner>();
-        scanner->m_hProgressWnd = watch.Handle();
-        Check(scanner->OpenDocumentXml(FromUtf8(document)) == 1, "the document could not be opened");
-        Check(scanner->ScanBlockMarkers() == 1, "the block scan did not return 1");
-        scanner->CollapseTableMarkers();
-        const RunRecordList runs = scanner->ExtractRuns();
-        Check(runs.size() == scanner->m_Runs.size(), "ExtractRuns returned other records than it kept");
-        written = scanner->WriteHtmlPreview(FromUtf8(page));
-        scanner->ReleaseScanData();
-        Check(scanner->m_Markers.empty() && scanner->m_Runs.empty(), "ReleaseScanData left records behind");
-        if (scanner->m_File.IsOpen()) scanner->m_File.Close();
+        ScannedDocument job(document, data, size);
+        CDocxXmlScanner& scanner = job.Scanner();
+        const RunRecordList runs = scanner.ExtractRuns();
+        Check(runs.size() == scanner.m_Runs.size(), "ExtractRuns returned other records than it kept");
+        written = scanner.WriteHtmlPreview(FromUtf8(page));
+        scanner.ReleaseScanData();
+        Check(scanner.m_Markers.empty() && scanner.m_Runs.empty(), "ReleaseScanData left records behind");
+        if (scanner.m_File.IsOpen()) scanner.m_File.Close();
     }
 
     const std::string html = ReadBytes(page);

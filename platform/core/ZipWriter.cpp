@@ -255,20 +255,26 @@ struct ZipWriterArchive {
 
 namespace {
 
+// The fields from "version needed" to the extra field's length, which the local
+// and the central header hold alike.
+void PutSharedFields(std::vector<unsigned char>& out, const ZipWriterEntry& e, WORD extraLength) {
+    PutWord(out, kVersionNeeded);
+    PutWord(out, e.flags);
+    PutWord(out, e.method);
+    PutWord(out, e.dosTime);
+    PutWord(out, e.dosDate);
+    PutDword(out, e.crc);
+    PutDword(out, e.compressedSize);
+    PutDword(out, e.uncompressedSize);
+    PutWord(out, static_cast<WORD>(e.name.size()));
+    PutWord(out, extraLength);
+}
+
 std::vector<unsigned char> LocalHeader(const ZipWriterEntry& e, const SourceTimes& times) {
     std::vector<unsigned char> h;
     h.reserve(kLocalHeaderLength + e.name.size() + kLocalExtraLength);
     PutDword(h, kLocalHeaderSignature);
-    PutWord(h, kVersionNeeded);
-    PutWord(h, e.flags);
-    PutWord(h, e.method);
-    PutWord(h, e.dosTime);
-    PutWord(h, e.dosDate);
-    PutDword(h, e.crc);
-    PutDword(h, e.compressedSize);
-    PutDword(h, e.uncompressedSize);
-    PutWord(h, static_cast<WORD>(e.name.size()));
-    PutWord(h, kLocalExtraLength);
+    PutSharedFields(h, e, kLocalExtraLength);
     h.insert(h.end(), e.name.begin(), e.name.end());
     PutWord(h, kExtendedTimestampId);
     PutWord(h, kLocalExtendedTimestampSize);
@@ -282,16 +288,7 @@ std::vector<unsigned char> LocalHeader(const ZipWriterEntry& e, const SourceTime
 void AppendCentralHeader(std::vector<unsigned char>& out, const ZipWriterEntry& e) {
     PutDword(out, kCentralHeaderSignature);
     PutWord(out, kVersionMadeBy);
-    PutWord(out, kVersionNeeded);
-    PutWord(out, e.flags);
-    PutWord(out, e.method);
-    PutWord(out, e.dosTime);
-    PutWord(out, e.dosDate);
-    PutDword(out, e.crc);
-    PutDword(out, e.compressedSize);
-    PutDword(out, e.uncompressedSize);
-    PutWord(out, static_cast<WORD>(e.name.size()));
-    PutWord(out, kCentralExtraLength);
+    PutSharedFields(out, e, kCentralExtraLength);
     PutWord(out, 0);  // comment length
     PutWord(out, 0);  // disk number
     PutWord(out, 0);  // internal attributes

@@ -6,12 +6,12 @@
 #include <QToolTip>
 #include <mutex>
 #include <set>
-#include <sstream>
 
 #include "platform/core/Resources.h"
 #include "platform/core/TextConversion.h"
 #include "platform/ui/ProgressBar.h"
 #include "platform/ui/QtWindows.h"
+#include "platform/ui/ResourceText.h"
 #include "platform/ui/UiThread.h"
 
 namespace {
@@ -133,47 +133,34 @@ std::mutex& MenuLock() {
 MenuNode* NodeOf(HMENU menu) { return reinterpret_cast<MenuNode*>(menu); }
 HMENU HandleOf(MenuNode* node) { return reinterpret_cast<HMENU>(node); }
 
-bool ReadQuoted(std::istream& in, CString& out) {
-    in >> std::ws;
-    if (in.get() != '"') return false;
-    std::string bytes;
-    std::getline(in, bytes, '"');
-    out = FromUtf8(bytes);
-    return true;
-}
-
 // MENU <id> / POPUP "text" / ITEM <command> "text" / END, one a line.
 std::unique_ptr<MenuNode> ParseMenu(const std::string& text, UINT id) {
     auto root = std::make_unique<MenuNode>();
     std::vector<MenuNode*> open{root.get()};
     bool header = false;
-    std::stringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::stringstream in(line);
-        std::string word;
-        if (!(in >> word) || word[0] == '#') continue;
+    const bool read = ForEachResourceItem(text, [&](const std::string& word, std::istream& in) {
         if (word == "MENU") {
             UINT menuId = 0;
-            if (!(in >> menuId) || menuId != id) return nullptr;
+            if (!(in >> menuId) || menuId != id) return false;
             header = true;
         } else if (word == "POPUP" && header) {
             auto node = std::make_unique<MenuNode>();
-            if (!ReadQuoted(in, node->text)) return nullptr;
+            if (!ReadQuotedText(in, node->text)) return false;
             MenuNode* raw = node.get();
             open.back()->items.push_back(std::move(node));
             open.push_back(raw);
         } else if (word == "ITEM" && header && open.size() > 1) {
             auto node = std::make_unique<MenuNode>();
-            if (!(in >> node->id) || !ReadQuoted(in, node->text)) return nullptr;
+            if (!(in >> node->id) || !ReadQuotedText(in, node->text)) return false;
             open.back()->items.push_back(std::move(node));
         } else if (word == "END" && open.size() > 1) {
             open.pop_back();
         } else {
-            return nullptr;
+            return false;
         }
-    }
-    return header && open.size() == 1 ? std::move(root) : nullptr;
+        return true;
+    });
+    return read && header && open.size() == 1 ? std::move(root) : nullptr;
 }
 
 std::function<UINT(HMENU)>& PopupHook() {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "platform/core/Resources.h"
-#include "platform/core/TextConversion.h"
+#include "platform/ui/ResourceText.h"
 #include "platform/ui/WinUser.h"
 
 namespace {
@@ -45,25 +45,6 @@ bool ParseStyles(const std::string& text, DWORD& out) {
     return true;
 }
 
-// The quoted text at the end of a line, with \" and \\ escapes.
-bool ParseQuoted(std::istream& in, CString& out) {
-    in >> std::ws;
-    if (in.get() != '"') return false;
-    std::string bytes;
-    for (int c = in.get(); c != EOF; c = in.get()) {
-        if (c == '"') {
-            out = FromUtf8(bytes);
-            return true;
-        }
-        if (c == '\\') {
-            c = in.get();
-            if (c == EOF) return false;
-        }
-        bytes.push_back(static_cast<char>(c));
-    }
-    return false;
-}
-
 bool IsKnownKind(const std::string& kind) {
     static const char* kinds[] = {"BITMAP", "ICON", "LTEXT", "GROUPBOX", "RADIO", "CHECKBOX",
                                   "EDIT", "PUSHBUTTON", "PROGRESS", "LISTVIEW"};
@@ -77,28 +58,24 @@ bool IsKnownKind(const std::string& kind) {
 std::optional<DialogTemplate> ParseDialogTemplate(const std::string& text) {
     DialogTemplate result;
     bool haveHeader = false;
-    std::stringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::stringstream in(line);
-        std::string kind;
-        if (!(in >> kind) || kind[0] == '#') continue;
+    const bool read = ForEachResourceItem(text, [&](const std::string& kind, std::istream& in) {
         if (kind == "DIALOG") {
             std::string styles, exStyles;
-            if (haveHeader || !(in >> result.id >> result.cx >> result.cy >> styles >> exStyles)) return std::nullopt;
-            if (!ParseStyles(styles, result.style) || !ParseStyles(exStyles, result.exStyle)) return std::nullopt;
+            if (haveHeader || !(in >> result.id >> result.cx >> result.cy >> styles >> exStyles)) return false;
+            if (!ParseStyles(styles, result.style) || !ParseStyles(exStyles, result.exStyle)) return false;
             haveHeader = true;
-            continue;
+            return true;
         }
-        if (!haveHeader || !IsKnownKind(kind)) return std::nullopt;
+        if (!haveHeader || !IsKnownKind(kind)) return false;
         DialogControlTemplate control;
         control.kind = kind;
         std::string styles;
-        if (!(in >> control.id >> control.x >> control.y >> control.cx >> control.cy >> styles)) return std::nullopt;
-        if (!ParseStyles(styles, control.style) || !ParseQuoted(in, control.text)) return std::nullopt;
+        if (!(in >> control.id >> control.x >> control.y >> control.cx >> control.cy >> styles)) return false;
+        if (!ParseStyles(styles, control.style) || !ReadQuotedText(in, control.text)) return false;
         result.controls.push_back(std::move(control));
-    }
-    if (!haveHeader) return std::nullopt;
+        return true;
+    });
+    if (!read || !haveHeader) return std::nullopt;
     return result;
 }
 

@@ -4,7 +4,7 @@
 // Every operation on a window (a page, a control, a message box) runs on the UI
 // thread. Called from a worker, it is carried there and the worker waits until it
 // has run, exactly as a sent message. The UI thread itself never waits for a
-// worker (see PLATFORM.md, "Pitfalls of the threading model").
+// worker (docs/MAINTAINING.md, "The window layer and its threads").
 //
 // Install the bridge once the QApplication exists (RunWinApp does it; page tests
 // use ScopedUiThreadBridge). After ShutDownUiThreadBridge(), calls from workers

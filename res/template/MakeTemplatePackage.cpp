@@ -17,17 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ZipFormat.h"
+
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;
-constexpr std::uint32_t kEndOfCentralDirSignature = 0x06054B50;
+using zip_format::kCentralHeaderSignature;
+using zip_format::kEndOfCentralDirectorySignature;
+using zip_format::kLocalHeaderSignature;
+using zip_format::kMethodDeflated;
+
 constexpr std::uint16_t kVersionNeeded = 20;
 constexpr std::uint16_t kVersionMadeBy = 20;
 // Bits 1 and 2: deflate's "super fast" option, matching the level used below.
 // Bit 3 (data descriptor) stays clear: the sizes are in the local header.
 constexpr std::uint16_t kGeneralPurposeFlags = 0x0006;
-constexpr std::uint16_t kMethodDeflated = 8;
 constexpr int kDeflateLevel = Z_BEST_SPEED;
 // 2010-01-01 00:00:00 in MS-DOS form.
 constexpr std::uint16_t kDosTime = 0;
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
     }
     const std::uint32_t centralDirSize = static_cast<std::uint32_t>(package.size()) - centralDirOffset;
 
-    Put32(package, kEndOfCentralDirSignature);
+    Put32(package, kEndOfCentralDirectorySignature);
     Put16(package, 0);  // number of this disk
     Put16(package, 0);  // disk where the central directory starts
     Put16(package, static_cast<std::uint16_t>(entries.size()));

@@ -147,7 +147,7 @@ TEST_P(FirstPageNextTest, AcceptsOnlyRegularFilesWhosePathContainsDocx) {
 void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(Paths, FirstPageNextTest, testing::ValuesIn(kPathCases),
-                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+                         testing_support::CaseName());
 
 TEST_F(FirstPageTest, NextWithSeveralFilesGoesOnWhateverTheEditHolds) {
     TypePath(L"not a path at all");

@@ -11,13 +11,7 @@ class RecoveryModePageTest : public PageTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
-        ASSERT_TRUE(m_first.Create(IDD_PARLOWEN_DIALOG));
-        CString path = m_outside.Path() + L"damaged.docx";
-        ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK"));
-        m_first.m_editFilePath.SetWindowText(path);
-        MakeWorkFolderContent();
-        Click(m_first, IDC_BTN_NEXT);
-        ASSERT_NE(m_first.m_pRecoveryModeDlg, nullptr);
+        OpenRecoveryModePage(m_first, true);
     }
     CQuorvixRecoveryModeDlg& Page() { return *m_first.m_pRecoveryModeDlg; }
     CParlowenDlg m_first;

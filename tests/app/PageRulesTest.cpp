@@ -18,12 +18,7 @@ class PageRulesTest : public PageTest {
 protected:
     void SetUp() override {
         PageTest::SetUp();
-        ASSERT_TRUE(m_first.Create(IDD_PARLOWEN_DIALOG));
-        CString path = m_outside.Path() + L"damaged.docx";
-        ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK"));
-        m_first.m_editFilePath.SetWindowText(path);
-        Click(m_first, IDC_BTN_NEXT);
-        ASSERT_NE(m_first.m_pRecoveryModeDlg, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenRecoveryModePage(m_first));
         Click(Recovery(), IDC_BTN_NEXT);
         ASSERT_NE(Recovery().m_pFilePreviewDlg, nullptr);
         Click(Preview(), IDC_BTN_NEXT);

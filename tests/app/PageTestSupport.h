@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "WorkFolderTestSupport.h"
+#include "app/pages/CParlowenDlg.h"
+#include "res/ui/UiResourceIds.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -120,6 +122,18 @@ protected:
         ASSERT_TRUE(testing_support::WriteFileBytes(folder + L"left-over.txt", "x"));
     }
     bool WorkFolderExists() const { return PathIsDirectoryW(WorkFolder()) != FALSE; }
+    // Creates the first page, names one damaged file in it and goes Next to the
+    // recovery-mode page; with leftOvers the work folder holds a file before Next,
+    // as an earlier job leaves it.
+    void OpenRecoveryModePage(CParlowenDlg& first, bool leftOvers = false) {
+        ASSERT_TRUE(first.Create(IDD_PARLOWEN_DIALOG));
+        CString path = m_outside.Path() + L"damaged.docx";
+        ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK"));
+        first.m_editFilePath.SetWindowText(path);
+        if (leftOvers) MakeWorkFolderContent();
+        Click(first, IDC_BTN_NEXT);
+        ASSERT_NE(first.m_pRecoveryModeDlg, nullptr);
+    }
 };
 
 // A stand-in for the later pages (file-list, preview, save) with the shared rules

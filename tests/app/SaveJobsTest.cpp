@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {kStandardFolder, kStandardFolder + "Images/", kStandardFolder + "Images/image1.png",
                     kStandardFolder + "Images/image2.png", kStandardFolder + "Report.docx"}},
         SingleCase{"AdvancedWithoutImages", 2, false, {kStandardFolder, kStandardFolder + "Report.docx"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(SaveJobsTest, AdvancedPackageOpensInWriterWithTheRecoveredText) {
     if (!testing_support::WriterIsAvailable()) GTEST_SKIP() << "LibreOffice Writer is not installed";
@@ -174,7 +174,7 @@ TEST_P(SingleFileAbort, ShowsRepairingProcessAbortedAndRestoresThePage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SingleFileAbort,
                          ::testing::Values(AbortCase{"StandardNoDocument", 1}, AbortCase{"AdvancedNoDocument", 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 // Whatever an earlier run left in the work folder (here a file where the template
 // is extracted) is cleared before the file is unzipped.

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"NotAFolder", std::wstring(L"file.txt"), false, L""},
                       BrowseCase{"Missing", std::wstring(L"gone"), false, L""},
                       BrowseCase{"NoShellAllocator", std::wstring(L"Chosen"), true, L""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing_support::CaseName());
 
 TEST_F(SavePageTest, BusyPageAnswersOnlyWithTheWaitNotice) {
     OpenPage();

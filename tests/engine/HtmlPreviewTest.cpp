@@ -118,11 +118,7 @@ TEST_P(HtmlPreview, WritesTheRecordsAsHtml) {
     EXPECT_EQ(scanner.m_Runs.size(), GetParam().runs.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, HtmlPreview, testing::ValuesIn(HtmlCases()), [](const auto& info) {
-    std::string n;
-    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Records, HtmlPreview, testing::ValuesIn(HtmlCases()), testing_support::CaseName());
 
 // One position per record or table group, in percent of the records; a position
 // the bar already shows is not sent again.

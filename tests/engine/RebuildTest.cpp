@@ -144,12 +144,7 @@ TEST_P(RebuildRanges, WritesThePrefixTheCopiedRangesAndTheClosingText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildRanges, ::testing::ValuesIn(RangeCases()),
-                         [](const ::testing::TestParamInfo<RangeCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+                         testing_support::CaseName());
 
 struct BlockCase {
     const char* name;
@@ -214,12 +209,7 @@ TEST_P(RebuildBlocks, CopiesABlockOnlyWhenItIsWellFormedInTheRebuiltDocument) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildBlocks, ::testing::ValuesIn(BlockCases()),
-                         [](const ::testing::TestParamInfo<BlockCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+                         testing_support::CaseName());
 
 TEST_F(RebuildFixture, ATemplateWithoutBodyEndsTheStepBeforeAnyChange) {
     const std::string noBody = kTemplatePrefix + "<w:p/></w:document>";

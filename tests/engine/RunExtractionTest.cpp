@@ -104,11 +104,7 @@ TEST_P(RunPropertyBlocks, SetTheRunsFormatting) {
     EXPECT_EQ(runs[0].m_strAlign, L"NULL");
 }
 
-INSTANTIATE_TEST_SUITE_P(Blocks, RunPropertyBlocks, testing::ValuesIn(kPropertyCases), [](const auto& info) {
-    std::string n;
-    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Blocks, RunPropertyBlocks, testing::ValuesIn(kPropertyCases), testing_support::CaseName());
 
 TEST(RunExtraction, ParagraphEndRecordHoldsItsMarks) {
     ScannerFixture f;
@@ -173,11 +169,7 @@ TEST_P(RunTexts, AreTheBytesBetweenTheTextTags) {
     EXPECT_EQ(PlacesOf(f.scanner->m_Runs), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, RunTexts, testing::ValuesIn(kTextCases), [](const auto& info) {
-    std::string n;
-    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Texts, RunTexts, testing::ValuesIn(kTextCases), testing_support::CaseName());
 
 struct StructureCase {
     const char* name;
@@ -248,11 +240,7 @@ TEST_P(DocumentStructure, GivesRecordsInDocumentOrder) {
     EXPECT_EQ(PlacesOf(f.scanner->m_Runs), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, DocumentStructure, testing::ValuesIn(StructureCases()), [](const auto& info) {
-    std::string n;
-    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Bodies, DocumentStructure, testing::ValuesIn(StructureCases()), testing_support::CaseName());
 
 TEST(RunExtraction, ReturnsACopyAndReportsProgressPerParagraph) {
     ScannerFixture f;

@@ -85,11 +85,7 @@ TEST_P(BlockScan, RecordsEveryTagAtItsProbeOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, BlockScan, testing::ValuesIn(ScanCases()),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             return n;
-                         });
+                         testing_support::CaseName());
 
 TEST(BlockScanFile, OpeningReportsWhetherTheFileIsOpen) {
     testing_support::TestApp app;
@@ -234,11 +230,7 @@ TEST_P(Collapse, PairsEveryTableStartWithItsOwnTableEnd) {
     EXPECT_EQ(window.messages, progress);
 }
 
-INSTANTIATE_TEST_SUITE_P(Markers, Collapse, testing::ValuesIn(kCollapseCases), [](const auto& info) {
-    std::string n;
-    for (char c : std::string(info.param.name)) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Markers, Collapse, testing::ValuesIn(kCollapseCases), testing_support::CaseName());
 
 TEST(CollapseStopped, LeavesTheMarkersAsTheyAre) {
     testing_support::TestApp app;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Documents, ScannerMemoryBound,
                          ::testing::Values(MemoryCase{"MarkerEveryFiveBytes", MarkerEveryFiveBytes},
                                            MemoryCase{"ShortestRuns", ShortestRuns},
                                            MemoryCase{"EmptyRows", EmptyRows}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 TEST(ScannerMemory, RunningOutOfMemoryLeavesTheScannerFailedAndEmpty) {
 #ifdef PARLOWEN_UNDER_ASAN

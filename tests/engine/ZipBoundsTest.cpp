@@ -156,7 +156,7 @@ TEST_P(ZipCutPackageTest, KeepsWhatSurvivesTheCut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ZipCutPackageTest, ::testing::ValuesIn(kCutCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 // ---- Packages built to multiply their output ----
 
@@ -262,7 +262,7 @@ TEST_P(ZipOddPackageTest, IsRefusedWithoutWaiting) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ZipOddPackageTest, ::testing::ValuesIn(kOddPackages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 TEST_F(ZipFixture, LinksInTheOutputFolderAreReplacedNeverWrittenThrough) {
     testing_support::TempFolder outside;

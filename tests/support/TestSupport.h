@@ -2,6 +2,7 @@
 // Small helpers that every test program shares.
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/CString.h"
@@ -9,6 +10,17 @@
 #include "platform/core/WinApp.h"
 
 namespace testing_support {
+
+// Names each case of a parameterised suite after its parameter's `name`, every
+// character that a test name may not hold turned into '_':
+// INSTANTIATE_TEST_SUITE_P(Group, Suite, values, testing_support::CaseName()).
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return Clean(info.param.name);
+    }
+    static std::string Clean(std::string_view name);
+};
 
 // A fresh folder under the system temp folder, removed with everything in it.
 class TempFolder {
@@ -26,6 +38,12 @@ public:
 private:
     CString m_path;
 };
+
+// Runs a shell command and returns its exit status; the command's output (and its
+// errors) in output.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+// Quotes a path for the shell.
+std::string ShellQuote(const std::string& text);
 
 std::string ReadFileBytes(const CString& path);
 bool WriteFileBytes(const CString& path, const std::string& bytes);

@@ -16,15 +16,6 @@ const char* WriterProgram() {
     return nullptr;
 }
 
-std::string Quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
 // The file's name with its extension replaced by ".txt", as the converter names it.
 CString TextNameFor(const CString& file) {
     CString name = file.Mid(file.ReverseFind(L'/') + 1);
@@ -52,8 +43,8 @@ std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vecto
     std::string command;
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string outDir = work.NativePath() + "/out" + std::to_string(oneRun ? 0 : i);
-        if (!oneRun || i == 0) command += (i == 0 ? "" : " >/dev/null 2>&1; ") + start + Quoted(outDir);
-        command += " " + Quoted(ToUtf8(files[i]));
+        if (!oneRun || i == 0) command += (i == 0 ? "" : " >/dev/null 2>&1; ") + start + ShellQuote(outDir);
+        command += " " + ShellQuote(ToUtf8(files[i]));
     }
     command += " >/dev/null 2>&1";
     if (std::system(command.c_str()) == -1) return results;

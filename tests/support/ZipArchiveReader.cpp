@@ -1,9 +1,8 @@
 #include "ZipArchiveReader.h"
 
-#include <cstdio>
-#include <sys/wait.h>
 #include <zlib.h>
 
+#include "TestSupport.h"
 #include "platform/core/TextConversion.h"
 
 namespace testing_support {
@@ -138,26 +137,6 @@ std::string ZipEntryContent(const ZipEntryRecord& entry) {
 std::uint32_t Crc32Of(const std::string& bytes) {
     return static_cast<std::uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
-std::string ShellQuote(const std::string& text) {
-    std::string q = "'";
-    for (char ch : text) {
-        if (ch == '\'') q += "'\\''";
-        else q += ch;
-    }
-    return q + "'";
-}
-
-int RunCommand(const std::string& command, std::string* output) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    std::string text;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
-    int status = ::pclose(pipe);
-    if (output) *output = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool UnzipTestAccepts(const CString& archivePath, std::string* output) {

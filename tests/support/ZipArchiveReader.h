@@ -58,10 +58,4 @@ std::uint32_t Crc32Of(const std::string& bytes);
 // its output goes to output.
 bool UnzipTestAccepts(const CString& archivePath, std::string* output = nullptr);
 
-// Runs a shell command and returns its exit status; the command's output in output.
-int RunCommand(const std::string& command, std::string* output = nullptr);
-
-// Quotes a path for the shell.
-std::string ShellQuote(const std::string& text);
-
 }  // namespace testing_support
