@@ -73,6 +73,8 @@ private:
     // The unzip step, the images and a fresh scanner: the first steps of both
     // modes. False when the package could not be extracted whole or Stop came.
     bool PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders);
+    // Opens, scans and collapses the file's document; 0 when it cannot be read whole.
+    int ScanDocument(const FileFolders& folders);
     int WriteStandardOutput(const FileFolders& folders, const CString& outputFolder);
     int WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder);
     // The scanner closed and deleted, the work folder removed.

@@ -189,15 +189,20 @@ int CQuorvixSaveFilesDlg::SaveAdvancedOutput(CString sourcePath, CString outputF
     return SaveOneFile(sourcePath, outputFolder, &CQuorvixSaveFilesDlg::WriteAdvancedOutput);
 }
 
-int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const CString& outputFolder) {
+int CQuorvixSaveFilesDlg::ScanDocument(const FileFolders& folders) {
     if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
     SetStatusText(kStatusScanning);
-    // A scan or an extraction that ran out of memory kept nothing: a page written
-    // from it would look like an empty document.
+    // A scan that ran out of memory kept nothing: output made from it would look
+    // like an empty document.
     if (m_pScanner->ScanBlockMarkers() != 1 || m_pScanner->Failed()) return 0;
     SetStatusText(kStatusAnalyzing);
     SetStatusText(kStatusPreparing);
     m_pScanner->CollapseTableMarkers();
+    return 1;
+}
+
+int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const CString& outputFolder) {
+    if (ScanDocument(folders) != 1) return 0;
     SetStatusText(kStatusExtracting);
     m_pScanner->ExtractRuns();  // the writer reads the scanner's own runs
     if (m_pScanner->Failed()) return 0;
@@ -212,13 +217,7 @@ int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const 
 }
 
 int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder) {
-    if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
-    SetStatusText(kStatusScanning);
-    // A rebuild from a scan that ran out of memory would be a blank document.
-    if (m_pScanner->ScanBlockMarkers() != 1 || m_pScanner->Failed()) return 0;
-    SetStatusText(kStatusAnalyzing);
-    SetStatusText(kStatusPreparing);
-    m_pScanner->CollapseTableMarkers();
+    if (ScanDocument(folders) != 1) return 0;
     // A rebuild from a scan that Stop cut short would hold only part of the document.
     const int rebuilt = IsStopRequested() ? 0 : m_pScanner->RebuildDocumentXml(folders.extractionFolder, folders.templateFolder);
     SetStatusText(kStatusExtracting);

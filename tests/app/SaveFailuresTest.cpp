@@ -9,6 +9,7 @@
 #include "FileSizeLimit.h"
 #include "SavePageTestSupport.h"
 #include "SpecialFiles.h"
+#include "TestSupport.h"
 #include "TracingBridge.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
@@ -170,7 +171,7 @@ TEST_P(SaveFault, ListGoesOnAndTheNextFileIsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, SaveFault, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing_support::CaseName());
 
 TEST_F(SaveFailuresTest, AListInWhichNoFileWasWrittenEndsAborted) {
     m_app.m_nRecoveryMode = 2;
