@@ -187,7 +187,10 @@ void BM_EngineChain(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     for (auto _ : state) {
         const auto start = Clock::now();
-        RunChain(f, mode);
+        // On a thread of its own, as every job runs it: a fresh thread starts with
+        // none of the memory that an earlier run left warm in its allocator.
+        std::thread chain([&] { RunChain(f, mode); });
+        chain.join();
         state.SetIterationTime(Seconds(start));
     }
     state.SetLabel(mode == 1 ? "Standard" : "Advanced");
