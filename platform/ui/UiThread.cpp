@@ -9,9 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/ui/ModalLoops.h"
 
@@ -63,7 +63,8 @@ constexpr std::size_t kCacheLine = 64;
 
 struct alignas(kCacheLine) PendingCall {
     const std::function<void()>* work = nullptr;
-    PendingCall* next = nullptr;  // the call pushed before this one
+    // On the stack the call pushed before this one; once taken, the one served after it.
+    PendingCall* next = nullptr;
     std::atomic<bool> done{false};
 };
 
@@ -121,9 +122,7 @@ public:
     void ShutDown() {
         m_shutDown.store(true);
         ReleaseUnrun(m_pushed.exchange(nullptr));
-        std::deque<PendingCall*> ready;
-        ready.swap(m_ready);
-        for (PendingCall* call : ready) Release(call);
+        ReleaseUnrun(std::exchange(m_ready, nullptr));
     }
 
     void Reopen() {
@@ -147,22 +146,25 @@ private:
         }
     }
 
-    void ReleaseUnrun(PendingCall* stack) {
-        while (stack) {
-            PendingCall* next = stack->next;
-            Release(stack);
-            stack = next;
+    void ReleaseUnrun(PendingCall* calls) {
+        while (calls) {
+            PendingCall* next = calls->next;
+            Release(calls);
+            calls = next;
         }
     }
 
-    // Moves the pushed calls behind the ready ones, oldest first; false when there
-    // are none at all.
+    // Takes the pushed calls as the ready ones, turned oldest first (a serve takes
+    // them only when none is left ready); false when there are none.
     bool TakePushed() {
         PendingCall* stack = m_pushed.exchange(nullptr);
-        if (!stack) return !m_ready.empty();
-        const std::size_t at = m_ready.size();
-        for (; stack; stack = stack->next) m_ready.insert(m_ready.begin() + static_cast<std::ptrdiff_t>(at), stack);
-        return true;
+        while (stack) {
+            PendingCall* older = stack->next;
+            stack->next = m_ready;
+            m_ready = stack;
+            stack = older;
+        }
+        return m_ready != nullptr;
     }
 
     // Runs the waiting calls on the UI thread, and watches for the next one for a
@@ -173,9 +175,8 @@ private:
         m_servePosted.store(false);
         const Clock::time_point start = Clock::now();
         for (;;) {
-            if (!m_ready.empty() || TakePushed()) {
-                PendingCall* call = m_ready.front();
-                m_ready.pop_front();
+            if (m_ready || TakePushed()) {
+                PendingCall* call = std::exchange(m_ready, m_ready->next);
                 if (!m_shutDown.load()) (*call->work)();
                 Release(call);
             } else {
@@ -187,7 +188,7 @@ private:
                 if (m_pushed.load() == nullptr) return;
             }
             if (Clock::now() - start >= kServeSlice) {
-                if ((!m_ready.empty() || m_pushed.load() != nullptr) && !m_servePosted.exchange(true)) PostServe();
+                if ((m_ready || m_pushed.load() != nullptr) && !m_servePosted.exchange(true)) PostServe();
                 return;
             }
         }
@@ -196,7 +197,7 @@ private:
     // Each on a cache line of its own: the workers write the stack, the UI thread
     // its own bookkeeping, and neither should make the other's line travel.
     alignas(kCacheLine) std::atomic<PendingCall*> m_pushed{nullptr};  // newest first
-    alignas(kCacheLine) std::deque<PendingCall*> m_ready;             // UI thread only, oldest first
+    alignas(kCacheLine) PendingCall* m_ready = nullptr;               // UI thread only, oldest first
     alignas(kCacheLine) std::atomic<bool> m_watching{false};  // the UI thread polls the stack: no wake-up needed
     std::atomic<bool> m_servePosted{false};                   // a serve is queued in the event loop
     std::atomic<bool> m_shutDown{false};
