@@ -10,7 +10,6 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/file_search_bench
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -134,13 +133,3 @@ void BM_AddChosenFiles(benchmark::State& state) {
 
 BENCHMARK(BM_SearchFiles)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_AddChosenFiles)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -10,7 +10,6 @@
 // Run: QT_QPA_PLATFORM=offscreen build/bench/wizard_jobs_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QWebEngineView>
 #include <chrono>
 #include <cstdlib>
@@ -324,14 +323,3 @@ BENCHMARK(BM_SaveJob)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 BENCHMARK(BM_EngineChain)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewJob)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveJob)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareBrowserEngine();
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
