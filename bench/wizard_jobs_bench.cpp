@@ -253,46 +253,10 @@ void BM_SaveJob(benchmark::State& state) {
 
 // ---- one message from a worker to a window ----
 
-// A window whose handler only counts, so that the time is the round trip itself.
-class CountingWindow : public CMessageTarget {
-public:
-    LRESULT WindowProc(UINT, WPARAM wParam, LPARAM) override { return static_cast<LRESULT>(++m_count + wParam); }
-    long m_count = 0;
-};
-
-void BM_SendMessageRoundTrip(benchmark::State& state) {
-    TheFixture();
-    CountingWindow window;
-    HWND handle = RegisterWindowHandle(&window);
+// Each iteration a worker sends the positions 1 to state.range(0) to the window
+// while this thread serves them; per_message is the time of one.
+void SendProgressFromWorker(benchmark::State& state, HWND handle) {
     const int messages = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        std::atomic<bool> ended{false};
-        const auto start = Clock::now();
-        std::thread worker([&] {
-            for (int i = 0; i < messages; ++i) SendMessageW(handle, WM_PROGRESS_POS, static_cast<WPARAM>(i), 0);
-            ended.store(true);
-        });
-        PumpEventsUntil([&] { return ended.load(); }, kJobTimeoutMs);
-        worker.join();
-        state.SetIterationTime(Seconds(start));
-    }
-    UnregisterWindowHandle(handle);
-    state.counters["per_message"] =
-        benchmark::Counter(static_cast<double>(messages) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
-// The same to the save page, whose handler moves its progress bar: the round
-// trip and the handler's own cost together.
-void BM_ProgressMessageToPage(benchmark::State& state) {
-    TheFixture();
-    auto page = std::make_unique<CQuorvixSaveFilesDlg>(nullptr);
-    page->Create(CQuorvixSaveFilesDlg::IDD, nullptr);
-    page->ShowWindow(SW_SHOW);
-    page->m_prgSave.ShowWindow(SW_SHOW);
-    const HWND handle = page->GetSafeHwnd();
-    const int messages = static_cast<int>(state.range(0));
-    SendMessageW(handle, WM_PROGRESS_RANGE, 0, messages);
     for (auto _ : state) {
         std::atomic<bool> ended{false};
         const auto start = Clock::now();
@@ -307,6 +271,34 @@ void BM_ProgressMessageToPage(benchmark::State& state) {
     state.counters["per_message"] =
         benchmark::Counter(static_cast<double>(messages) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// A window whose handler only counts, so that the time is the round trip itself.
+class CountingWindow : public CMessageTarget {
+public:
+    LRESULT WindowProc(UINT, WPARAM wParam, LPARAM) override { return static_cast<LRESULT>(++m_count + wParam); }
+    long m_count = 0;
+};
+
+void BM_SendMessageRoundTrip(benchmark::State& state) {
+    TheFixture();
+    CountingWindow window;
+    HWND handle = RegisterWindowHandle(&window);
+    SendProgressFromWorker(state, handle);
+    UnregisterWindowHandle(handle);
+}
+
+// The same to the save page, whose handler moves its progress bar: the round
+// trip and the handler's own cost together.
+void BM_ProgressMessageToPage(benchmark::State& state) {
+    TheFixture();
+    auto page = std::make_unique<CQuorvixSaveFilesDlg>(nullptr);
+    page->Create(CQuorvixSaveFilesDlg::IDD, nullptr);
+    page->ShowWindow(SW_SHOW);
+    page->m_prgSave.ShowWindow(SW_SHOW);
+    const HWND handle = page->GetSafeHwnd();
+    SendMessageW(handle, WM_PROGRESS_RANGE, 0, static_cast<LPARAM>(state.range(0)));
+    SendProgressFromWorker(state, handle);
     page.reset();
     PumpEventsUntil([] { return false; }, 5);
 }
