@@ -1,18 +1,7 @@
 #include "app/pages/FileSearch.h"
 
-#include <sys/stat.h>
-
+#include "app/PathHelpers.h"
 #include "platform/core/FileSystem.h"
-#include "platform/core/TextConversion.h"
-
-namespace {
-// A name that ends in the extension may still be a pipe, a socket or a device:
-// only a regular file (or a link to one) can be a document to repair.
-bool IsRegularFile(const CString& path) {
-    struct stat st {};
-    return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-}  // namespace
 
 bool HasExtension(const CString& name, const CString& extension) {
     int dot = name.ReverseFind(L'.');
@@ -43,6 +32,7 @@ void FindFilesByExtensionIn(const CString& folder, const CString& extension, Fil
                 continue;
             }
             CString name = path.Mid(path.ReverseFind(kPathSeparator) + 1);
+            // A name that ends in the extension may still be a pipe, a socket or a device.
             if (HasExtension(name, extension) && IsRegularFile(path)) search.found.Add(path);
         }
         finder.Close();
