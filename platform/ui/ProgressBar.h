@@ -14,7 +14,7 @@ public:
     int Low() const { return m_low; }
     int High() const { return m_high; }
     int Position() const { return m_position; }
-    // Both return what they replaced; the position is clamped into the range.
+    // The position is clamped into the range; SetPosition returns the one it replaced.
     void SetRange(int low, int high);
     int SetPosition(int position);
 
