@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -195,16 +196,40 @@ void BM_EngineChain(benchmark::State& state) {
     state.SetLabel(mode == 1 ? "Standard" : "Advanced");
 }
 
-// ---- the preview page's job ----
+// ---- the pages' jobs ----
+
+// The wizard's choices before a page runs its job: the package, in mode.
+void ChooseSource(Fixture& f, int mode) {
+    f.app->m_strSourceFile = f.source;
+    f.app->m_nFileMode = 1;
+    f.app->m_nRecoveryMode = mode;
+}
+
+// Serves the page's job until it has ended, times the iteration from start, and
+// takes the page away.
+template <class Page>
+void AwaitJobEnd(benchmark::State& state, Clock::time_point start, std::unique_ptr<Page>& page,
+                 const std::function<bool()>& running) {
+    const bool ended = PumpEventsUntil([&] { return !running(); }, kJobTimeoutMs);
+    state.SetIterationTime(Seconds(start));
+    if (!ended) state.SkipWithError("the job did not end");
+    page.reset();
+    PumpEventsUntil([] { return false; }, 5);
+}
+
+void ReportJob(benchmark::State& state, const CountingBridge& counting, int mode) {
+    state.counters["ui_calls"] = static_cast<double>(counting.Calls()) / static_cast<double>(state.iterations());
+    state.SetLabel(mode == 1 ? "Standard" : "Advanced");
+}
+
+// The preview page: from the moment Next makes it.
 
 void BM_PreviewJob(benchmark::State& state) {
     Fixture& f = TheFixture();
     const int mode = static_cast<int>(state.range(0));
     CountingBridge counting;
     for (auto _ : state) {
-        f.app->m_strSourceFile = f.source;
-        f.app->m_nFileMode = 1;
-        f.app->m_nRecoveryMode = mode;
+        ChooseSource(f, mode);
         const auto start = Clock::now();
         auto page = std::make_unique<CQuorvixFilePreviewDlg>(nullptr);
         page->Create(IDD_FILE_PREVIEW, nullptr);
@@ -212,27 +237,19 @@ void BM_PreviewJob(benchmark::State& state) {
         // The job's requests to the view are queued for this thread, which has not
         // run them yet: without the view they end at once.
         if (QWebEngineView* view = page->m_Browser.View()) delete view->parentWidget();
-        const bool ended = PumpEventsUntil([&] { return !page->IsJobAlive(); }, kJobTimeoutMs);
-        state.SetIterationTime(Seconds(start));
-        if (!ended) state.SkipWithError("the job did not end");
-        page.reset();
-        PumpEventsUntil([] { return false; }, 5);
+        AwaitJobEnd(state, start, page, [&] { return page->IsJobAlive(); });
     }
-    state.counters["ui_calls"] = static_cast<double>(counting.Calls()) / static_cast<double>(state.iterations());
-    state.SetLabel(mode == 1 ? "Standard" : "Advanced");
+    ReportJob(state, counting, mode);
 }
 
-// ---- the save page's job ----
-
+// The save page: from the moment Save is pressed.
 void BM_SaveJob(benchmark::State& state) {
     Fixture& f = TheFixture();
     const int mode = static_cast<int>(state.range(0));
     CountingBridge counting;
     int run = 0;
     for (auto _ : state) {
-        f.app->m_strSourceFile = f.source;
-        f.app->m_nFileMode = 1;
-        f.app->m_nRecoveryMode = mode;
+        ChooseSource(f, mode);
         const CString destination = f.temp.Join(L"out" + std::to_wstring(++run));
         CreateDirectoryW(destination);
         auto page = std::make_unique<CQuorvixSaveFilesDlg>(nullptr);
@@ -241,14 +258,9 @@ void BM_SaveJob(benchmark::State& state) {
         page->m_editDestination.SetWindowText(destination);
         const auto start = Clock::now();
         page->m_btnSave.Click();
-        const bool ended = PumpEventsUntil([&] { return !page->IsJobActive(); }, kJobTimeoutMs);
-        state.SetIterationTime(Seconds(start));
-        if (!ended) state.SkipWithError("the job did not end");
-        page.reset();
-        PumpEventsUntil([] { return false; }, 5);
+        AwaitJobEnd(state, start, page, [&] { return page->IsJobActive(); });
     }
-    state.counters["ui_calls"] = static_cast<double>(counting.Calls()) / static_cast<double>(state.iterations());
-    state.SetLabel(mode == 1 ? "Standard" : "Advanced");
+    ReportJob(state, counting, mode);
 }
 
 // ---- one message from a worker to a window ----
