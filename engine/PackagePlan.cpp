@@ -216,13 +216,6 @@ const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() con
     return it == m_relationships.end() ? kNone : it->second;
 }
 
-bool PackagePlan::DocumentHas(std::string_view kind) const {
-    for (const PackageRelationship& r : DocumentRelationships()) {
-        if (!r.IsExternal() && r.Kind() == kind) return true;
-    }
-    return false;
-}
-
 bool PackagePlan::Apply() const {
     for (const std::string& file : m_templateFiles) {
         if (!m_final.count(file)) DeleteFileW(PathOf(file));
