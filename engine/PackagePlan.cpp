@@ -216,6 +216,13 @@ const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() con
     return it == m_relationships.end() ? kNone : it->second;
 }
 
+void PackagePlan::CreateFoldersOf(const std::string& part) const {
+    for (std::size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1)) {
+        const CString folder = PathOf(part.substr(0, slash));
+        if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
+    }
+}
+
 bool PackagePlan::Apply() const {
     for (const std::string& file : m_templateFiles) {
         if (!m_final.count(file)) DeleteFileW(PathOf(file));
@@ -223,17 +230,11 @@ bool PackagePlan::Apply() const {
     for (const std::string& part : m_final) {
         auto it = m_candidates.find(part);
         if (it == m_candidates.end() || it->second.origin != Origin::kDamaged) continue;
-        for (std::size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1)) {
-            const CString folder = PathOf(part.substr(0, slash));
-            if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
-        }
+        CreateFoldersOf(part);
         ReplacePath(m_damaged + FromUtf8(part), PathOf(part));
     }
     for (const auto& [relsPart, source] : m_rewrittenRelationships) {
-        for (std::size_t slash = relsPart.find('/'); slash != std::string::npos; slash = relsPart.find('/', slash + 1)) {
-            const CString folder = PathOf(relsPart.substr(0, slash));
-            if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
-        }
+        CreateFoldersOf(relsPart);
         if (!WriteRelationships(PathOf(relsPart), m_relationships.at(source))) return false;
     }
     if (m_contentTypesChanged && !m_contentTypes.Write(PathOf(kContentTypesPart))) return false;

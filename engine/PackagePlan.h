@@ -36,6 +36,8 @@ private:
     };
 
     CString PathOf(const std::string& part) const;
+    // Makes the template's folders that part lies in, where they are missing.
+    void CreateFoldersOf(const std::string& part) const;
     CString SourcePath(const std::string& part, Origin origin) const;
     bool IsSound(const CString& path, const std::string& part);
     void PreferRecoverableParts();
