@@ -6,6 +6,8 @@
 #include "DamagedDocx.h"
 #include "DocumentBuilder.h"
 #include "PackageBuilder.h"
+#include "TestSupport.h"
+#include "platform/core/TextConversion.h"
 
 namespace testing_support {
 namespace {
@@ -270,6 +272,12 @@ std::string SourceTreePath(const std::string& relative) {
     }
     for (int up = 0; up < 3; ++up) here = here.substr(0, here.rfind('/'));
     return here + "/" + relative;
+}
+
+bool CopyTemplateParts(const CString& folder) {
+    std::string target = ToUtf8(std::wstring(folder));
+    if (!target.empty() && target.back() == '/') target.pop_back();
+    return RunCommand("cp -r " + ShellQuote(SourceTreePath("res/template/parts")) + " " + ShellQuote(target)) == 0;
 }
 
 }  // namespace testing_support
