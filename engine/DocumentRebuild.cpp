@@ -14,10 +14,8 @@
 
 namespace {
 
-constexpr char kBodyStartTag[] = "<w:body>";
 constexpr char kParagraphClose[] = " </w:p>";  // the blank is part of what the rebuild writes
 constexpr char kTableClose[] = "</w:tbl>";
-constexpr char kDocumentClose[] = "</w:body></w:document>";
 
 // The new part goes to the file through a buffer of this size.
 constexpr std::size_t kFlushSize = 1 << 20;
