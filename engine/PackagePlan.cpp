@@ -119,12 +119,14 @@ void PackagePlan::FollowRelationships() {
         const std::string source = queue.front();
         queue.pop_front();
         const std::string relsPart = RelationshipsPartOf(source);
-        if (!m_candidates.count(relsPart) && !TakeFromDamaged(relsPart)) {
-            if (!source.empty()) continue;
-        }
+        auto relsCandidate = m_candidates.find(relsPart);
+        if (relsCandidate == m_candidates.end() && TakeFromDamaged(relsPart)) relsCandidate = m_candidates.find(relsPart);
+        const bool hasRelationships = relsCandidate != m_candidates.end();
+        if (!hasRelationships && !source.empty()) continue;
         std::vector<PackageRelationship> all;
-        bool changed = false;
-        if (m_candidates.count(relsPart) && !ReadRelationships(SourcePath(relsPart, m_candidates[relsPart].origin), all)) {
+        // Without a relationships part of its own the package's is written anew.
+        bool changed = !hasRelationships;
+        if (hasRelationships && !ReadRelationships(SourcePath(relsPart, relsCandidate->second.origin), all)) {
             all.clear();
             changed = true;
         }
@@ -159,7 +161,6 @@ void PackagePlan::FollowRelationships() {
             queue.push_back(kDocumentPart);
             changed = true;
         }
-        if (!m_candidates.count(relsPart)) changed = true;
         m_final.insert(relsPart);
         if (changed) m_rewrittenRelationships[relsPart] = source;
     }
