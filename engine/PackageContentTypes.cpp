@@ -120,7 +120,8 @@ std::string_view ContentTypeOfKind(std::string_view relationshipKind) {
 }
 
 std::string ContentTypeFor(std::string_view relationshipKind, std::string_view part) {
-    if (!ContentTypeOfKind(relationshipKind).empty()) return std::string(ContentTypeOfKind(relationshipKind));
+    const std::string_view byKind = ContentTypeOfKind(relationshipKind);
+    if (!byKind.empty()) return std::string(byKind);
     const std::string_view extension = ExtensionOf(part);
     for (const KindType& k : kTypesByExtension) {
         if (SameIgnoringCase(k.kind, extension)) return std::string(k.contentType);
