@@ -55,9 +55,10 @@ CString PackagePlan::SourcePath(const std::string& part, Origin origin) const {
     return (origin == Origin::kDamaged ? m_damaged : m_template) + FromUtf8(part);
 }
 
-bool PackagePlan::IsSound(const CString& path, const std::string& part) {
-    if (!IsXmlPartName(std::wstring(FromUtf8(part)))) return true;
-    const std::string key = ToUtf8(std::wstring(path));
+bool PackagePlan::IsSound(const CString& path) {
+    const std::wstring name(path);
+    if (!IsXmlPartName(name)) return true;
+    const std::string key = ToUtf8(name);
     auto it = m_soundness.find(key);
     if (it != m_soundness.end()) return it->second;
     const bool sound = IsWellFormedXmlFile(path);
@@ -85,7 +86,7 @@ void PackagePlan::PreferRecoverableParts() {
             ListFiles(source + kPathSeparator, part + "/", files);
             std::vector<std::string> sound;
             for (const std::string& file : files) {
-                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file), file)) sound.push_back(file);
+                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file))) sound.push_back(file);
             }
             // A folder that came through whole replaces the template's; otherwise each
             // sound file replaces its namesake and the template keeps the rest.
@@ -95,7 +96,7 @@ void PackagePlan::PreferRecoverableParts() {
                 }
             }
             for (const std::string& file : sound) m_candidates[file] = Part{Origin::kDamaged, {}};
-        } else if (IsPlainFile(source) && IsSound(source, part)) {
+        } else if (IsPlainFile(source) && IsSound(source)) {
             m_candidates[part] = Part{Origin::kDamaged, {}};
         }
     }
@@ -104,7 +105,7 @@ void PackagePlan::PreferRecoverableParts() {
 bool PackagePlan::TakeFromDamaged(const std::string& part) {
     if (part == kDocumentPart || part == kContentTypesPart) return false;
     const CString source = m_damaged + FromUtf8(part);
-    if (!IsPlainFile(source) || !IsSound(source, part)) return false;
+    if (!IsPlainFile(source) || !IsSound(source)) return false;
     m_candidates[part] = Part{Origin::kDamaged, {}};
     return true;
 }

@@ -39,7 +39,8 @@ private:
     // Makes the template's folders that part lies in, where they are missing.
     void CreateFoldersOf(const std::string& part) const;
     CString SourcePath(const std::string& part, Origin origin) const;
-    bool IsSound(const CString& path, const std::string& part);
+    // True unless path is an XML part that is not well-formed.
+    bool IsSound(const CString& path);
     void PreferRecoverableParts();
     // Takes part from the damaged folder when it holds a sound file of that name.
     bool TakeFromDamaged(const std::string& part);
