@@ -94,15 +94,6 @@ bool PackageContentTypes::Write(const CString& path) const {
     return WriteWholeFile(path, xml);
 }
 
-const PackageContentTypes::Override* PackageContentTypes::FindOverride(std::string_view part) const {
-    for (const Override& o : overrides) {
-        // Part names in the content types are absolute and may be written as URIs.
-        const std::string name = ResolveTarget("", o.partName);
-        if (SameIgnoringCase(name, part)) return &o;
-    }
-    return nullptr;
-}
-
 const PackageContentTypes::Default* PackageContentTypes::FindDefault(std::string_view part) const {
     const std::string_view extension = ExtensionOf(part);
     if (extension.empty()) return nullptr;

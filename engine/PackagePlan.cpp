@@ -179,9 +179,13 @@ void PackagePlan::CompleteContentTypes() {
         m_contentTypes.defaults.push_back({"xml", "application/xml"});
         m_contentTypesChanged = true;
     }
+    // The parts that overrides name, resolved once (override names are absolute
+    // and may be written as URIs); part names compare without regard to ASCII case.
+    std::set<std::string> overridden;
+    for (const auto& o : m_contentTypes.overrides) overridden.insert(LowerAscii(ResolveTarget("", o.partName)));
     for (const std::string& part : m_final) {
         if (part == kContentTypesPart) continue;
-        if (m_contentTypes.FindOverride(part)) continue;
+        if (overridden.count(LowerAscii(part))) continue;
         const bool isRelationships = part.find("_rels/") != std::string::npos;
         const auto candidate = m_candidates.find(part);
         const std::string kind = part == kDocumentPart         ? std::string("officeDocument")
@@ -196,6 +200,7 @@ void PackagePlan::CompleteContentTypes() {
             m_contentTypes.defaults.push_back({"rels", std::string(kRelationshipsContentType)});
         } else {
             m_contentTypes.overrides.push_back({"/" + part, ContentTypeFor(kind, part)});
+            overridden.insert(LowerAscii(part));
         }
         m_contentTypesChanged = true;
     }
