@@ -61,8 +61,8 @@ void BM_AdvancedChain(benchmark::State& state) {
     const std::string templateFolder = ToUtf8(std::wstring(work.Join(L"template")));
     for (auto _ : state) {
         state.PauseTiming();
-        RunCommand("rm -rf " + ShellQuote(templateFolder) + " && cp -r " +
-                   ShellQuote(SourceTreePath("res/template/parts")) + " " + ShellQuote(templateFolder));
+        RunCommand("rm -rf " + ShellQuote(templateFolder));
+        CopyTemplateParts(work.Join(L"template/"));
         state.ResumeTiming();
         auto scanner = std::make_unique<CDocxXmlScanner>();
         if (scanner->OpenDocumentXml(documentPath) != 1) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/BufferedFileOutput.h"
 #include "engine/DanglingReferences.h"
 #include "engine/DocumentRoot.h"
 #include "engine/DocxXmlScanner.h"
@@ -13,10 +14,8 @@
 
 namespace {
 
-constexpr char kBodyStartTag[] = "<w:body>";
 constexpr char kParagraphClose[] = " </w:p>";  // the blank is part of what the rebuild writes
 constexpr char kTableClose[] = "</w:tbl>";
-constexpr char kDocumentClose[] = "</w:body></w:document>";
 
 // The new part goes to the file through a buffer of this size.
 constexpr std::size_t kFlushSize = 1 << 20;
@@ -46,29 +45,6 @@ bool ReadTemplatePrefix(const CString& path, std::string& prefix) {
     return true;
 }
 
-// The new document, written through a buffer. After a failed write nothing more
-// reaches the file.
-class DocumentOutput {
-public:
-    explicit DocumentOutput(CFile& file) : m_file(file) {}
-    void Bytes(std::string_view bytes) {
-        m_buffer.append(bytes);
-        if (m_buffer.size() >= kFlushSize) Flush();
-    }
-    bool Flush() {
-        if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size())))
-            m_failed = true;
-        m_buffer.clear();
-        return !m_failed;
-    }
-    bool Failed() const { return m_failed; }
-
-private:
-    CFile& m_file;
-    std::string m_buffer;
-    bool m_failed = false;
-};
-
 // Appends length bytes of source from offset to batch; false, with batch as it
 // was, when they cannot be had whole (no memory, or a range that the file does
 // not hold).
@@ -89,7 +65,7 @@ bool AppendRange(CFile& source, LONGLONG offset, LONGLONG length, std::string& b
 }
 
 // Writes block without the ranges in cuts.
-void WriteWithout(DocumentOutput& out, std::string_view block, const std::vector<XmlFragmentCheck::Range>& cuts) {
+void WriteWithout(BufferedFileOutput& out, std::string_view block, const std::vector<XmlFragmentCheck::Range>& cuts) {
     std::size_t from = 0;
     for (const XmlFragmentCheck::Range& cut : cuts) {
         out.Bytes(block.substr(from, cut.begin - from));
@@ -129,7 +105,7 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         DeleteFileW(templateDocument);
         CFile file;
         if (!file.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
-        DocumentOutput out(file);
+        BufferedFileOutput out(file, kFlushSize);
         out.Bytes(opening);
         // Blocks that are well-formed one after the other are well-formed together.
         // Only when a batch fails is each of its blocks checked alone, and those

@@ -57,7 +57,7 @@ std::string FindDocumentRootTag(CFile& file, std::string_view declaration) {
     }
     if (end == std::string_view::npos || text[end - 1] == '/') return {};
     std::string tag(text.substr(0, end + 1));
-    XmlFragmentCheck check(std::string(declaration) + tag + "<w:body>", "</w:body></w:document>");
+    XmlFragmentCheck check(std::string(declaration) + tag + kBodyStartTag, kDocumentClose);
     std::vector<XmlFragmentCheck::Range> cuts;
     if (!check.Check({}, nullptr, cuts)) return {};
     const std::string& name = check.RootName();

@@ -17,6 +17,10 @@ inline constexpr std::string_view kRelationshipIdNamespace =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 inline constexpr std::string_view kStrictRelationshipIdNamespace = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
+// What the rebuilt document's blocks stand between after its root start tag.
+inline constexpr char kBodyStartTag[] = "<w:body>";
+inline constexpr char kDocumentClose[] = "</w:body></w:document>";
+
 // The "<w:document ...>" start tag at the head of file, when it stands there whole
 // and, after declaration, opens a w:document of either main namespace whose body
 // element "<w:body>" would be namespace-well-formed; else empty.

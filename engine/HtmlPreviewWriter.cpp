@@ -4,22 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "engine/BufferedFileOutput.h"
 #include "engine/DocxXmlScanner.h"
 #include "engine/ProgressReporter.h"
 #include "platform/core/Messages.h"
 #include "platform/core/TextConversion.h"
 #include "platform/core/WinApp.h"
 
-// The preview file, written through a buffer. After a failed write nothing more
-// reaches the file, as if the writing had stopped at that point.
-class HtmlOutput {
+// The preview file: the run records' texts narrowed to bytes on their way in.
+class HtmlOutput : public BufferedFileOutput {
 public:
-    explicit HtmlOutput(CFile& file) : m_file(file) { m_buffer.reserve(kFlushSize * 2); }
+    explicit HtmlOutput(CFile& file) : BufferedFileOutput(file, kFlushSize) { Buffer().reserve(kFlushSize * 2); }
 
-    void Bytes(std::string_view bytes) {
-        m_buffer.append(bytes);
-        if (m_buffer.size() >= kFlushSize) Flush();
-    }
     // A record value or skeleton literal, narrowed as a whole: code points up to
     // 255 become the byte of the same value, any other "?" (as NarrowToAnsi does).
     void Text(const SharedText& text) { Narrow(text, false); }
@@ -27,23 +23,17 @@ public:
     // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
     // that a document cannot put markup or script into the page.
     void DocumentText(const SharedText& text) { Narrow(text, true); }
-    void Flush() {
-        if (!m_failed && !m_buffer.empty() && !m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()))) {
-            m_failed = true;
-        }
-        m_buffer.clear();
-    }
-    bool Failed() const { return m_failed; }
 
 private:
     template <class Chars>
     void Narrow(const Chars& text, bool escapeLessThan) {
+        std::string& buffer = Buffer();
         auto put = [&](wchar_t c) {
             const auto code = static_cast<std::uint32_t>(c);
             if (escapeLessThan && c == L'<') {
-                m_buffer.append("&lt;");
+                buffer.append("&lt;");
             } else {
-                m_buffer.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+                buffer.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
             }
         };
         if constexpr (std::is_same_v<Chars, SharedText>) {
@@ -51,13 +41,10 @@ private:
         } else {
             for (wchar_t c : text) put(c);
         }
-        if (m_buffer.size() >= kFlushSize) Flush();
+        FlushWhenFull();
     }
 
     static constexpr std::size_t kFlushSize = 64 << 10;
-    CFile& m_file;
-    std::string m_buffer;
-    bool m_failed = false;
 };
 
 namespace {

@@ -94,15 +94,6 @@ bool PackageContentTypes::Write(const CString& path) const {
     return WriteWholeFile(path, xml);
 }
 
-const PackageContentTypes::Override* PackageContentTypes::FindOverride(std::string_view part) const {
-    for (const Override& o : overrides) {
-        // Part names in the content types are absolute and may be written as URIs.
-        const std::string name = ResolveTarget("", o.partName);
-        if (SameIgnoringCase(name, part)) return &o;
-    }
-    return nullptr;
-}
-
 const PackageContentTypes::Default* PackageContentTypes::FindDefault(std::string_view part) const {
     const std::string_view extension = ExtensionOf(part);
     if (extension.empty()) return nullptr;
@@ -120,7 +111,8 @@ std::string_view ContentTypeOfKind(std::string_view relationshipKind) {
 }
 
 std::string ContentTypeFor(std::string_view relationshipKind, std::string_view part) {
-    if (!ContentTypeOfKind(relationshipKind).empty()) return std::string(ContentTypeOfKind(relationshipKind));
+    const std::string_view byKind = ContentTypeOfKind(relationshipKind);
+    if (!byKind.empty()) return std::string(byKind);
     const std::string_view extension = ExtensionOf(part);
     for (const KindType& k : kTypesByExtension) {
         if (SameIgnoringCase(k.kind, extension)) return std::string(k.contentType);

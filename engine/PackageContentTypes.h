@@ -21,9 +21,8 @@ struct PackageContentTypes {
     bool Read(const CString& path);
     bool Write(const CString& path) const;
 
-    // The override for part ("word/styles.xml"), or null; part names compare
-    // without regard to ASCII case, as package part names do.
-    const Override* FindOverride(std::string_view part) const;
+    // The default for part's extension ("word/styles.xml" looks up "xml"), or
+    // null; extensions compare without regard to ASCII case.
     const Default* FindDefault(std::string_view part) const;
 };
 

@@ -55,9 +55,10 @@ CString PackagePlan::SourcePath(const std::string& part, Origin origin) const {
     return (origin == Origin::kDamaged ? m_damaged : m_template) + FromUtf8(part);
 }
 
-bool PackagePlan::IsSound(const CString& path, const std::string& part) {
-    if (!IsXmlPartName(std::wstring(FromUtf8(part)))) return true;
-    const std::string key = ToUtf8(std::wstring(path));
+bool PackagePlan::IsSound(const CString& path) {
+    const std::wstring name(path);
+    if (!IsXmlPartName(name)) return true;
+    const std::string key = ToUtf8(name);
     auto it = m_soundness.find(key);
     if (it != m_soundness.end()) return it->second;
     const bool sound = IsWellFormedXmlFile(path);
@@ -85,7 +86,7 @@ void PackagePlan::PreferRecoverableParts() {
             ListFiles(source + kPathSeparator, part + "/", files);
             std::vector<std::string> sound;
             for (const std::string& file : files) {
-                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file), file)) sound.push_back(file);
+                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file))) sound.push_back(file);
             }
             // A folder that came through whole replaces the template's; otherwise each
             // sound file replaces its namesake and the template keeps the rest.
@@ -95,7 +96,7 @@ void PackagePlan::PreferRecoverableParts() {
                 }
             }
             for (const std::string& file : sound) m_candidates[file] = Part{Origin::kDamaged, {}};
-        } else if (IsPlainFile(source) && IsSound(source, part)) {
+        } else if (IsPlainFile(source) && IsSound(source)) {
             m_candidates[part] = Part{Origin::kDamaged, {}};
         }
     }
@@ -104,7 +105,7 @@ void PackagePlan::PreferRecoverableParts() {
 bool PackagePlan::TakeFromDamaged(const std::string& part) {
     if (part == kDocumentPart || part == kContentTypesPart) return false;
     const CString source = m_damaged + FromUtf8(part);
-    if (!IsPlainFile(source) || !IsSound(source, part)) return false;
+    if (!IsPlainFile(source) || !IsSound(source)) return false;
     m_candidates[part] = Part{Origin::kDamaged, {}};
     return true;
 }
@@ -119,12 +120,14 @@ void PackagePlan::FollowRelationships() {
         const std::string source = queue.front();
         queue.pop_front();
         const std::string relsPart = RelationshipsPartOf(source);
-        if (!m_candidates.count(relsPart) && !TakeFromDamaged(relsPart)) {
-            if (!source.empty()) continue;
-        }
+        auto relsCandidate = m_candidates.find(relsPart);
+        if (relsCandidate == m_candidates.end() && TakeFromDamaged(relsPart)) relsCandidate = m_candidates.find(relsPart);
+        const bool hasRelationships = relsCandidate != m_candidates.end();
+        if (!hasRelationships && !source.empty()) continue;
         std::vector<PackageRelationship> all;
-        bool changed = false;
-        if (m_candidates.count(relsPart) && !ReadRelationships(SourcePath(relsPart, m_candidates[relsPart].origin), all)) {
+        // Without a relationships part of its own the package's is written anew.
+        bool changed = !hasRelationships;
+        if (hasRelationships && !ReadRelationships(SourcePath(relsPart, relsCandidate->second.origin), all)) {
             all.clear();
             changed = true;
         }
@@ -159,7 +162,6 @@ void PackagePlan::FollowRelationships() {
             queue.push_back(kDocumentPart);
             changed = true;
         }
-        if (!m_candidates.count(relsPart)) changed = true;
         m_final.insert(relsPart);
         if (changed) m_rewrittenRelationships[relsPart] = source;
     }
@@ -177,9 +179,13 @@ void PackagePlan::CompleteContentTypes() {
         m_contentTypes.defaults.push_back({"xml", "application/xml"});
         m_contentTypesChanged = true;
     }
+    // The parts that overrides name, resolved once (override names are absolute
+    // and may be written as URIs); part names compare without regard to ASCII case.
+    std::set<std::string> overridden;
+    for (const auto& o : m_contentTypes.overrides) overridden.insert(LowerAscii(ResolveTarget("", o.partName)));
     for (const std::string& part : m_final) {
         if (part == kContentTypesPart) continue;
-        if (m_contentTypes.FindOverride(part)) continue;
+        if (overridden.count(LowerAscii(part))) continue;
         const bool isRelationships = part.find("_rels/") != std::string::npos;
         const auto candidate = m_candidates.find(part);
         const std::string kind = part == kDocumentPart         ? std::string("officeDocument")
@@ -194,6 +200,7 @@ void PackagePlan::CompleteContentTypes() {
             m_contentTypes.defaults.push_back({"rels", std::string(kRelationshipsContentType)});
         } else {
             m_contentTypes.overrides.push_back({"/" + part, ContentTypeFor(kind, part)});
+            overridden.insert(LowerAscii(part));
         }
         m_contentTypesChanged = true;
     }
@@ -216,11 +223,11 @@ const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() con
     return it == m_relationships.end() ? kNone : it->second;
 }
 
-bool PackagePlan::DocumentHas(std::string_view kind) const {
-    for (const PackageRelationship& r : DocumentRelationships()) {
-        if (!r.IsExternal() && r.Kind() == kind) return true;
+void PackagePlan::CreateFoldersOf(const std::string& part) const {
+    for (std::size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1)) {
+        const CString folder = PathOf(part.substr(0, slash));
+        if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
     }
-    return false;
 }
 
 bool PackagePlan::Apply() const {
@@ -230,17 +237,11 @@ bool PackagePlan::Apply() const {
     for (const std::string& part : m_final) {
         auto it = m_candidates.find(part);
         if (it == m_candidates.end() || it->second.origin != Origin::kDamaged) continue;
-        for (std::size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1)) {
-            const CString folder = PathOf(part.substr(0, slash));
-            if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
-        }
+        CreateFoldersOf(part);
         ReplacePath(m_damaged + FromUtf8(part), PathOf(part));
     }
     for (const auto& [relsPart, source] : m_rewrittenRelationships) {
-        for (std::size_t slash = relsPart.find('/'); slash != std::string::npos; slash = relsPart.find('/', slash + 1)) {
-            const CString folder = PathOf(relsPart.substr(0, slash));
-            if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
-        }
+        CreateFoldersOf(relsPart);
         if (!WriteRelationships(PathOf(relsPart), m_relationships.at(source))) return false;
     }
     if (m_contentTypesChanged && !m_contentTypes.Write(PathOf(kContentTypesPart))) return false;

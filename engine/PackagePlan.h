@@ -8,7 +8,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "engine/PackageContentTypes.h"
@@ -22,8 +21,6 @@ public:
 
     // The relationships that word/document.xml keeps: each one's target is in the package.
     const std::vector<PackageRelationship>& DocumentRelationships() const;
-    // True when the document keeps a relationship of this kind ("footnotes", ...).
-    bool DocumentHas(std::string_view kind) const;
 
     // Makes the template folder the planned package: moves the chosen parts of the
     // damaged folder in, removes the template's parts that the package leaves out,
@@ -39,8 +36,11 @@ private:
     };
 
     CString PathOf(const std::string& part) const;
+    // Makes the template's folders that part lies in, where they are missing.
+    void CreateFoldersOf(const std::string& part) const;
     CString SourcePath(const std::string& part, Origin origin) const;
-    bool IsSound(const CString& path, const std::string& part);
+    // True unless path is an XML part that is not well-formed.
+    bool IsSound(const CString& path);
     void PreferRecoverableParts();
     // Takes part from the damaged folder when it holds a sound file of that name.
     bool TakeFromDamaged(const std::string& part);

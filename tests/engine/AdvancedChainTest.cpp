@@ -81,9 +81,7 @@ TEST(AdvancedChain, ARebuiltPackageOpensInWriterWithTheRecoveredText) {
     const CString extracted = work.Join(L"Damaged/");
     ASSERT_TRUE(CreateDirectoryW(extracted));
     ASSERT_TRUE(CreateDirectoryW(outputFolder));
-    ASSERT_EQ(RunCommand("cp -r " + ShellQuote(SourceTreePath("res/template/parts")) + " " +
-                         ShellQuote(ToUtf8(templateFolder.Left(templateFolder.GetLength() - 1)))),
-              0);
+    ASSERT_TRUE(CopyTemplateParts(templateFolder));
 
     Zip salvage;
     ASSERT_EQ(salvage.Unzip(damagedPackage, extracted), 1);

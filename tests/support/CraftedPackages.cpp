@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include "DamagedDocx.h"
+#include "DocumentBuilder.h"
 #include "PackageBuilder.h"
+#include "TestSupport.h"
+#include "platform/core/TextConversion.h"
 
 namespace testing_support {
 namespace {
@@ -41,11 +44,8 @@ std::string Document(const std::string& root, const std::string& body) {
     return kDeclaration + root + "<w:body>" + body + kSectionProperties + "</w:body></w:document>";
 }
 
-std::string Para(const std::string& content, const std::string& attributes = " w:rsidR=\"00A1B2C3\"") {
-    return "<w:p" + attributes + ">" + content + "</w:p>";
-}
-std::string Run(const std::string& text) { return "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r>"; }
-std::string TextPara(const std::string& text) { return Para(Run(text)); }
+std::string Run(const std::string& text) { return RunXml(text, "", true); }
+std::string TextPara(const std::string& text) { return ParagraphXml(Run(text)); }
 
 std::string Table(const std::vector<std::vector<std::string>>& rows) {
     std::string xml = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>";
@@ -134,21 +134,21 @@ std::string Numbering() {
 std::vector<CraftedPackage> CraftedPackages() {
     std::vector<CraftedPackage> packages;
     const std::string modernParagraphs =
-        Para(Run("Modern paragraph"), " w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" w:rsidR=\"00A1B2C3\"") +
-        Para("<w:r><w:rPr><w14:ligatures w14:val=\"standard\"/></w:rPr><w:t>Ligature run</w:t></w:r>",
-             " w:rsidR=\"00A1B2C3\" w14:paraId=\"2B3C4D5E\"") +
-        Para(Run("Shape follows") + "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t xml:space=\"preserve\"> boxed</w:t></w:r>"
-             "</mc:Choice><mc:Fallback><w:r><w:t xml:space=\"preserve\"> boxed</w:t></w:r></mc:Fallback></mc:AlternateContent>",
-             " w:rsidR=\"00A1B2C3\" w14:paraId=\"3C4D5E6F\"") +
-        Para("<w:pPr><w:rPr><w15:collapsed/></w:rPr></w:pPr>" + Run("Collapsed heading"), " w:rsidR=\"00A1B2C3\"");
+        ParagraphXml(Run("Modern paragraph"), " w14:paraId=\"1A2B3C4D\" w14:textId=\"77777777\" w:rsidR=\"00A1B2C3\"") +
+        ParagraphXml("<w:r><w:rPr><w14:ligatures w14:val=\"standard\"/></w:rPr><w:t>Ligature run</w:t></w:r>",
+                     " w:rsidR=\"00A1B2C3\" w14:paraId=\"2B3C4D5E\"") +
+        ParagraphXml(Run("Shape follows") + "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:r><w:t xml:space=\"preserve\"> boxed</w:t></w:r>"
+                     "</mc:Choice><mc:Fallback><w:r><w:t xml:space=\"preserve\"> boxed</w:t></w:r></mc:Fallback></mc:AlternateContent>",
+                     " w:rsidR=\"00A1B2C3\" w14:paraId=\"3C4D5E6F\"") +
+        ParagraphXml("<w:pPr><w:rPr><w15:collapsed/></w:rPr></w:pPr>" + Run("Collapsed heading"), " w:rsidR=\"00A1B2C3\"");
     packages.push_back(Package("paragraphs with w14, w15 and mc markup", Document(kModernRoot, modernParagraphs), {}, {}, {},
                                {"Modern paragraph", "Ligature run", "Shape follows boxed", "Collapsed heading"}));
 
     packages.push_back(Package(
         "comments",
         Document(kPlainRoot, TextPara("Before the comment") +
-                                 Para("<w:commentRangeStart w:id=\"0\"/>" + Run("Commented words") +
-                                      "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")),
+                                 ParagraphXml("<w:commentRangeStart w:id=\"0\"/>" + Run("Commented words") +
+                                              "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")),
         {{"rId2", kRelType + "comments", "comments.xml"}},
         {{"word/comments.xml", kDeclaration + "<w:comments xmlns:w=\"" + kW + "\"><w:comment w:id=\"0\" w:author=\"A\" "
                                "w:initials=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p></w:comment></w:comments>"}},
@@ -156,8 +156,8 @@ std::vector<CraftedPackage> CraftedPackages() {
 
     packages.push_back(Package(
         "footnotes and endnotes",
-        Document(kPlainRoot, Para(Run("Footnoted words") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
-                                 Para(Run("Endnoted words") + "<w:r><w:endnoteReference w:id=\"1\"/></w:r>")),
+        Document(kPlainRoot, ParagraphXml(Run("Footnoted words") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>") +
+                                 ParagraphXml(Run("Endnoted words") + "<w:r><w:endnoteReference w:id=\"1\"/></w:r>")),
         {{"rId2", kRelType + "footnotes", "footnotes.xml"}, {"rId3", kRelType + "endnotes", "endnotes.xml"}},
         {{"word/footnotes.xml", Notes("footnotes", "footnote", "Foot text")},
          {"word/endnotes.xml", Notes("endnotes", "endnote", "End text")}},
@@ -168,15 +168,15 @@ std::vector<CraftedPackage> CraftedPackages() {
         "headers and footers",
         Document(kPlainRoot,
                  TextPara("Page body") +
-                     Para("<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
-                          "w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr>" +
-                          Run("Section end"))),
+                     ParagraphXml("<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
+                                  "w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:pPr>" +
+                                  Run("Section end"))),
         {{"rId2", kRelType + "header", "header1.xml"}, {"rId3", kRelType + "footer", "footer1.xml"}},
         {{"word/header1.xml", kDeclaration + "<w:hdr xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>"},
          {"word/footer1.xml", kDeclaration + "<w:ftr xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>Foot</w:t></w:r></w:p></w:ftr>"}},
         {{"/word/header1.xml", "header+xml"}, {"/word/footer1.xml", "footer+xml"}}, {"Page body", "Section end"}));
 
-    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + Para(Picture("rId2")) +
+    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + ParagraphXml(Picture("rId2")) +
                                                                       TextPara("Picture below")),
                                {{"rId2", kRelType + "image", "media/image1.png"}},
                                {{"word/media/image1.png", SolidPng(8, 0, 128, 0)}}, {},
@@ -184,7 +184,7 @@ std::vector<CraftedPackage> CraftedPackages() {
 
     const std::string numbered = "<w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>";
     packages.push_back(Package("numbering",
-                               Document(kPlainRoot, Para(numbered + Run("First item")) + Para(numbered + Run("Second item"))),
+                               Document(kPlainRoot, ParagraphXml(numbered + Run("First item")) + ParagraphXml(numbered + Run("Second item"))),
                                {{"rId2", kRelType + "numbering", "numbering.xml"}}, {{"word/numbering.xml", Numbering()}},
                                {{"/word/numbering.xml", "numbering+xml"}}, {"First item", "Second item"}));
 
@@ -227,16 +227,16 @@ std::vector<CraftedPackage> CraftedPackages() {
     packages.push_back(Package(
         "references to parts the salvage lost",
         Document(kPlainRoot,
-                 Para(Run("Noted words") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference "
-                      "w:id=\"1\"/></w:r><w:r><w:commentReference w:id=\"0\"/></w:r>") +
-                     Para("<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
-                          "w:type=\"default\" r:id=\"rId9\"/></w:sectPr></w:pPr>" + Run("Headed section"))),
+                 ParagraphXml(Run("Noted words") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:endnoteReference "
+                              "w:id=\"1\"/></w:r><w:r><w:commentReference w:id=\"0\"/></w:r>") +
+                     ParagraphXml("<w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
+                                  "w:type=\"default\" r:id=\"rId9\"/></w:sectPr></w:pPr>" + Run("Headed section"))),
         {{"rId2", kRelType + "header", "header1.xml"}, {"rId3", kRelType + "footnotes", "footnotes.xml"},
          {"rId4", kRelType + "comments", "comments.xml"}},
         {}, {{"/word/header1.xml", "header+xml"}}, {"Noted words", "Headed section"}));
 
     {
-        std::string document = Document(kModernRoot, Para(Run("Kept without its root"), " w14:paraId=\"1A2B3C4D\" w:rsidR=\"1\"") +
+        std::string document = Document(kModernRoot, ParagraphXml(Run("Kept without its root"), " w14:paraId=\"1A2B3C4D\" w:rsidR=\"1\"") +
                                                          TextPara("Second kept"));
         // Damage across the root start tag: its namespace declarations are lost.
         document.replace(document.find("xmlns:o="), 300, std::string(300, '\x1A'));
@@ -272,6 +272,12 @@ std::string SourceTreePath(const std::string& relative) {
     }
     for (int up = 0; up < 3; ++up) here = here.substr(0, here.rfind('/'));
     return here + "/" + relative;
+}
+
+bool CopyTemplateParts(const CString& folder) {
+    std::string target = ToUtf8(std::wstring(folder));
+    if (!target.empty() && target.back() == '/') target.pop_back();
+    return RunCommand("cp -r " + ShellQuote(SourceTreePath("res/template/parts")) + " " + ShellQuote(target)) == 0;
 }
 
 }  // namespace testing_support

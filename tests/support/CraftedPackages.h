@@ -31,4 +31,8 @@ std::string PackageBytes(const CraftedPackage& package);
 // the compiler was given it absolute or relative to the build folder.
 std::string SourceTreePath(const std::string& relative);
 
+// Copies the template package's parts, as the program embeds them, to folder
+// (which must not exist yet; a trailing separator is allowed). True on success.
+bool CopyTemplateParts(const CString& folder);
+
 }  // namespace testing_support
