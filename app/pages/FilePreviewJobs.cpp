@@ -82,7 +82,6 @@ private:
     // The preview in the view is read from a file inside the work folder: the
     // folder goes only once the view has it.
     void WaitForView();
-    void CleanWorkFolder();
     void ShowEmptyPage();
     UINT EndSuccessfully();
     UINT EndAborted();
@@ -267,11 +266,6 @@ void PreviewJob::WaitForView() {
     if (IsStandard()) m_page->m_Browser.WaitForNavigation(kPreviewLoadTimeoutMs);
 }
 
-void PreviewJob::CleanWorkFolder() {
-    WaitForView();
-    m_app->CleanTempWorkFolder();
-}
-
 // Every end waits for the view before it shows Next: what the view shows is read
 // from the work folder, which goes at the end, and Next is best not offered while
 // the job still has that wait ahead of it.
@@ -282,13 +276,13 @@ UINT PreviewJob::EndSuccessfully() {
         m_page->m_btnNext.ShowWindow(SW_SHOW);
         SetBarPos(0);
         m_page->m_progress.ShowWindow(SW_HIDE);
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
     } else {
         SetStatus(kStatusCompleted);
         Log(kStatusCompleted);
         m_page->m_btnStop.ShowWindow(SW_HIDE);
         m_page->m_btnNext.ShowWindow(SW_SHOW);
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
     }
     m_app->m_nRunning.store(0);
     return 1;
@@ -305,11 +299,11 @@ UINT PreviewJob::EndAborted() {
     m_page->m_btnNext.ShowWindow(SW_SHOW);
     m_page->m_progress.ShowWindow(SW_HIDE);
     if (IsStandard()) {
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
         SetStatus(kStatusAborted);
     } else {
         SetStatus(kStatusAborted);
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
     }
     m_app->m_nRunning.store(0);
     return 0;
@@ -321,7 +315,7 @@ UINT PreviewJob::EndWithNoData() {
     m_page->m_btnStop.ShowWindow(SW_HIDE);
     m_page->m_btnNext.ShowWindow(SW_SHOW);
     Log(kLogNoData);
-    CleanWorkFolder();
+    m_app->CleanTempWorkFolder();
     m_app->m_nRunning.store(0);
     return 0;
 }
