@@ -75,6 +75,7 @@ private:
     void Start();
     void ExtractImages(const CString& documentFolder);
     void AddThumbnail(const CString& file);
+    // Its destructor closes the document and frees the scan data.
     void DeleteScanner() {
         delete m_page->m_pScanner;
         m_page->m_pScanner = nullptr;
@@ -160,8 +161,6 @@ UINT PreviewJob::Run() {
             if (IsStopped() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopped()) return EndAborted();
             ShowInBrowser(previewPath);
             SetStatus(kStatusCompleted);
-            scanner->ReleaseScanData();
-            if (scanner->m_File.IsOpen()) scanner->m_File.Close();
             DeleteScanner();
         } else {
             const int rebuilt = IsStopped() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
@@ -291,7 +290,6 @@ UINT PreviewJob::EndSuccessfully() {
 // Nothing to preview: the document could not be extracted, opened or written, or
 // the user stopped the job.
 UINT PreviewJob::EndAborted() {
-    if (m_page->m_pScanner && m_page->m_pScanner->m_File.IsOpen()) m_page->m_pScanner->m_File.Close();
     DeleteScanner();
     if (IsStandard() && m_waitPageShown) ShowEmptyPage();
     WaitForView();

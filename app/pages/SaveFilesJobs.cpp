@@ -122,8 +122,7 @@ private:
 // ---- the frame of both modes ----
 
 void CQuorvixSaveFilesDlg::ReleaseFileWork() {
-    if (m_pScanner && m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
-    DeleteScanner();
+    DeleteScanner();  // its destructor closes the document
     App()->CleanTempWorkFolder();
 }
 
