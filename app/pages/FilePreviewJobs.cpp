@@ -10,7 +10,6 @@
 #include "app/pages/CQuorvixFilePreviewDlg.h"
 #include "app/pages/JobTexts.h"
 #include "engine/DocxXmlScanner.h"
-#include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Thumbnail.h"
@@ -28,8 +27,6 @@ constexpr const wchar_t* kLogRecoveringImages = L"Recovering images from file...
 constexpr const wchar_t* kLogNoData = L"No data to recover,please select standard mode to recover the data.";
 constexpr const wchar_t* kImageCaptionPrefix = L"Image";
 constexpr const wchar_t* kImageRecoveredSuffix = L" recovered...";
-// What the view shows after an aborted Standard job, in place of the please-wait page.
-constexpr char kEmptyPage[] = "<html><body></body></html>";
 
 // White pixels of a thumbnail show the list's background.
 constexpr COLORREF kThumbnailMaskColour = RGB(255, 255, 255);
@@ -250,15 +247,8 @@ void PreviewJob::AddThumbnail(const CString& file) {
 
 // An aborted Standard job leaves no please-wait page turning in the view.
 void PreviewJob::ShowEmptyPage() {
-    const CString workFolder = m_app->GetTempWorkFolder();
-    if (workFolder.IsEmpty()) return;
-    const CString path = workFolder + kEmptyPageFileName;
-    if (PathFileExistsW(path)) DeleteFileW(path);  // never written through a link
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return;
-    const BOOL written = file.Write(kEmptyPage, sizeof kEmptyPage - 1);
-    file.Close();
-    if (written) ShowInBrowser(path);
+    CString path;
+    if (m_app->WriteEmptyPage(path)) ShowInBrowser(path);
 }
 
 void PreviewJob::WaitForView() {
