@@ -221,7 +221,7 @@ void PreviewJob::ExtractImages(const CString& documentFolder) {
     m_page->m_progress.ShowWindow(SW_SHOW);
     SetBarPos(0);
     SetBarRange(0, count);
-    for (int i = 0; i < count && m_app->m_nRunning.load() != 0; ++i) {
+    for (int i = 0; i < count && !IsStopped(); ++i) {
         AddThumbnail(m_app->m_arrImageFiles.GetAt(i));
         SetBarPos(i);
     }
