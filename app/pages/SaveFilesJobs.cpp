@@ -154,7 +154,7 @@ bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString&
         SetStatusText(kStatusSavingImages);
         app->m_strImageFolder = outputFolder + kImagesFolderName;
         CreateDirectoryW(app->m_strImageFolder);
-        app->CopyImageFiles(WithoutTrailingSeparator(folders.extractionFolder));
+        app->CopyImageFiles(folders.extractionFolder);
     }
 
     DeleteScanner();
