@@ -105,7 +105,7 @@ UINT PreviewJob::Run() {
         // The please-wait page holds the view until the preview replaces it.
         if (IsStandard()) {
             CString waitPage;
-            if (m_app->WriteWaitPage(waitPage) && _waccess(waitPage, 0) == 0) {
+            if (m_app->WriteWaitPage(waitPage)) {
                 ShowInBrowser(waitPage);
                 m_waitPageShown = true;
             }
