@@ -2,6 +2,8 @@
 // The application object: the job settings and the running flag that the pages,
 // their worker threads and the engine share, the work folder, and the Help menu's
 // two actions.
+#include <cstddef>
+
 #include "platform/core/CString.h"
 #include "platform/core/Types.h"
 #include "platform/core/WinApp.h"
@@ -43,6 +45,9 @@ public:
     // replacing what was there. TRUE with path set to the file; FALSE with path empty.
     BOOL WriteWaitPage(CString& path);
     BOOL WriteTemplateDocx(CString& path);
+    // The same for W + "empty.html", a blank page: what the view shows after an
+    // aborted preview in place of the please-wait page.
+    BOOL WriteEmptyPage(CString& path);
     // The text after the last separator of path; empty when there is none.
     CString FileNameFromPath(CString path);
 
@@ -76,6 +81,8 @@ public:
 
 private:
     BOOL WriteResourceFile(UINT resourceId, const wchar_t* fileName, CString& path);
+    // Writes size bytes of data to W + fileName in place of what was there.
+    BOOL WriteWorkFile(const wchar_t* fileName, const void* data, std::size_t size, CString& path);
 };
 
 // The one application object, through the framework's accessor.

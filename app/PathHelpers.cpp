@@ -10,11 +10,6 @@ CString WithTrailingSeparator(CString folder) {
     return folder;
 }
 
-CString WithoutTrailingSeparator(CString folder) {
-    while (folder.GetLength() > 1 && folder.back() == kPathSeparator) folder.pop_back();
-    return folder;
-}
-
 bool IsRegularFile(const CString& path) {
     if (path.IsEmpty()) return false;
     struct stat st {};

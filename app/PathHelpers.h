@@ -6,8 +6,6 @@
 
 // folder with one separator appended when it does not end with one; "" stays "".
 CString WithTrailingSeparator(CString folder);
-// folder without its trailing separators; the root "/" stays "/".
-CString WithoutTrailingSeparator(CString folder);
 // True when path names a regular file (a link to one included). A FIFO, socket,
 // device or folder is no source: opening one could block or read without end.
 bool IsRegularFile(const CString& path);

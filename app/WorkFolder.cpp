@@ -63,24 +63,39 @@ BOOL CParlowenApp::WriteTemplateDocx(CString& path) {
     return WriteResourceFile(IDR_TEMPLATE_DOCX, kTemplateFileName, path);
 }
 
+BOOL CParlowenApp::WriteEmptyPage(CString& path) {
+    static constexpr char kEmptyPage[] = "<html><body></body></html>";
+    return WriteWorkFile(kEmptyPageFileName, kEmptyPage, sizeof kEmptyPage - 1, path);
+}
+
 BOOL CParlowenApp::WriteResourceFile(UINT resourceId, const wchar_t* fileName, CString& path) {
     path.Empty();
+    ResourceData resource;
     try {
-        ResourceData resource;
         if (!FindResourceData(resourceId, RT_RCDATA, resource)) return FALSE;
+    } catch (...) {
+        return FALSE;  // the look-up's key could not be made
+    }
+    return WriteWorkFile(fileName, resource.data, resource.size, path);
+}
+
+BOOL CParlowenApp::WriteWorkFile(const wchar_t* fileName, const void* data, std::size_t size, CString& path) {
+    path.Empty();
+    try {
         const CString folder = GetTempWorkFolder();
         if (folder.IsEmpty()) return FALSE;
         const CString target = WithTrailingSeparator(folder) + fileName;
         // Whatever stands there goes first, a link included, so that the new file is
-        // exactly the resource and is never written through a link.
+        // exactly the data and is never written through a link.
         if (PathFileExistsW(target)) DeleteFileW(target);
 
         CFile file;
         if (!file.Open(target, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive)) return FALSE;
-        const BOOL written = file.Write(resource.data, static_cast<UINT>(resource.size));
+        const BOOL written = file.Write(data, static_cast<UINT>(size));
         file.Close();
         if (!written) {
-            // A truncated template would be extracted as a damaged one: leave none.
+            // A truncated file would pass for the whole one (a template would be
+            // extracted as a damaged package): leave none.
             DeleteFileW(target);
             return FALSE;
         }

@@ -163,16 +163,7 @@ void CQuorvixAddMultipleFilesDlg::OnBnClickedRemoveFiles() {
     for (int item = m_lstFiles.GetNextItem(-1, LVNI_SELECTED); item != -1;
          item = m_lstFiles.GetNextItem(-1, LVNI_SELECTED))
         m_lstFiles.DeleteItem(item);
-    int count = m_lstFiles.GetItemCount();
-    if (count > 0) {
-        CString text;
-        text.Format(L"%d", count);
-        m_txtCountValue.SetWindowText(text);
-    } else {
-        m_txtCountValue.ShowWindow(SW_HIDE);
-        m_txtCountValue.SetWindowText(L"");
-        m_txtCountCaption.ShowWindow(SW_HIDE);
-    }
+    ApplyCountLabelRule();
     EndWaitCursor();
 }
 

@@ -10,7 +10,6 @@
 #include "app/pages/CQuorvixFilePreviewDlg.h"
 #include "app/pages/JobTexts.h"
 #include "engine/DocxXmlScanner.h"
-#include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Thumbnail.h"
@@ -28,8 +27,6 @@ constexpr const wchar_t* kLogRecoveringImages = L"Recovering images from file...
 constexpr const wchar_t* kLogNoData = L"No data to recover,please select standard mode to recover the data.";
 constexpr const wchar_t* kImageCaptionPrefix = L"Image";
 constexpr const wchar_t* kImageRecoveredSuffix = L" recovered...";
-// What the view shows after an aborted Standard job, in place of the please-wait page.
-constexpr char kEmptyPage[] = "<html><body></body></html>";
 
 // White pixels of a thumbnail show the list's background.
 constexpr COLORREF kThumbnailMaskColour = RGB(255, 255, 255);
@@ -75,6 +72,7 @@ private:
     void Start();
     void ExtractImages(const CString& documentFolder);
     void AddThumbnail(const CString& file);
+    // Its destructor closes the document and frees the scan data.
     void DeleteScanner() {
         delete m_page->m_pScanner;
         m_page->m_pScanner = nullptr;
@@ -82,7 +80,6 @@ private:
     // The preview in the view is read from a file inside the work folder: the
     // folder goes only once the view has it.
     void WaitForView();
-    void CleanWorkFolder();
     void ShowEmptyPage();
     UINT EndSuccessfully();
     UINT EndAborted();
@@ -108,7 +105,7 @@ UINT PreviewJob::Run() {
         // The please-wait page holds the view until the preview replaces it.
         if (IsStandard()) {
             CString waitPage;
-            if (m_app->WriteWaitPage(waitPage) && _waccess(waitPage, 0) == 0) {
+            if (m_app->WriteWaitPage(waitPage)) {
                 ShowInBrowser(waitPage);
                 m_waitPageShown = true;
             }
@@ -161,8 +158,6 @@ UINT PreviewJob::Run() {
             if (IsStopped() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopped()) return EndAborted();
             ShowInBrowser(previewPath);
             SetStatus(kStatusCompleted);
-            scanner->ReleaseScanData();
-            if (scanner->m_File.IsOpen()) scanner->m_File.Close();
             DeleteScanner();
         } else {
             const int rebuilt = IsStopped() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
@@ -226,7 +221,7 @@ void PreviewJob::ExtractImages(const CString& documentFolder) {
     m_page->m_progress.ShowWindow(SW_SHOW);
     SetBarPos(0);
     SetBarRange(0, count);
-    for (int i = 0; i < count && m_app->m_nRunning.load() != 0; ++i) {
+    for (int i = 0; i < count && !IsStopped(); ++i) {
         AddThumbnail(m_app->m_arrImageFiles.GetAt(i));
         SetBarPos(i);
     }
@@ -252,24 +247,12 @@ void PreviewJob::AddThumbnail(const CString& file) {
 
 // An aborted Standard job leaves no please-wait page turning in the view.
 void PreviewJob::ShowEmptyPage() {
-    const CString workFolder = m_app->GetTempWorkFolder();
-    if (workFolder.IsEmpty()) return;
-    const CString path = workFolder + kEmptyPageFileName;
-    if (PathFileExistsW(path)) DeleteFileW(path);  // never written through a link
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return;
-    const BOOL written = file.Write(kEmptyPage, sizeof kEmptyPage - 1);
-    file.Close();
-    if (written) ShowInBrowser(path);
+    CString path;
+    if (m_app->WriteEmptyPage(path)) ShowInBrowser(path);
 }
 
 void PreviewJob::WaitForView() {
     if (IsStandard()) m_page->m_Browser.WaitForNavigation(kPreviewLoadTimeoutMs);
-}
-
-void PreviewJob::CleanWorkFolder() {
-    WaitForView();
-    m_app->CleanTempWorkFolder();
 }
 
 // Every end waits for the view before it shows Next: what the view shows is read
@@ -282,13 +265,13 @@ UINT PreviewJob::EndSuccessfully() {
         m_page->m_btnNext.ShowWindow(SW_SHOW);
         SetBarPos(0);
         m_page->m_progress.ShowWindow(SW_HIDE);
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
     } else {
         SetStatus(kStatusCompleted);
         Log(kStatusCompleted);
         m_page->m_btnStop.ShowWindow(SW_HIDE);
         m_page->m_btnNext.ShowWindow(SW_SHOW);
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
     }
     m_app->m_nRunning.store(0);
     return 1;
@@ -297,7 +280,6 @@ UINT PreviewJob::EndSuccessfully() {
 // Nothing to preview: the document could not be extracted, opened or written, or
 // the user stopped the job.
 UINT PreviewJob::EndAborted() {
-    if (m_page->m_pScanner && m_page->m_pScanner->m_File.IsOpen()) m_page->m_pScanner->m_File.Close();
     DeleteScanner();
     if (IsStandard() && m_waitPageShown) ShowEmptyPage();
     WaitForView();
@@ -305,11 +287,11 @@ UINT PreviewJob::EndAborted() {
     m_page->m_btnNext.ShowWindow(SW_SHOW);
     m_page->m_progress.ShowWindow(SW_HIDE);
     if (IsStandard()) {
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
         SetStatus(kStatusAborted);
     } else {
         SetStatus(kStatusAborted);
-        CleanWorkFolder();
+        m_app->CleanTempWorkFolder();
     }
     m_app->m_nRunning.store(0);
     return 0;
@@ -321,7 +303,7 @@ UINT PreviewJob::EndWithNoData() {
     m_page->m_btnStop.ShowWindow(SW_HIDE);
     m_page->m_btnNext.ShowWindow(SW_SHOW);
     Log(kLogNoData);
-    CleanWorkFolder();
+    m_app->CleanTempWorkFolder();
     m_app->m_nRunning.store(0);
     return 0;
 }

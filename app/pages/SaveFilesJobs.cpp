@@ -98,32 +98,12 @@ UINT RunGuarded(CQuorvixSaveFilesDlg& page, Job job) {
     }
 }
 
-// Empties the work folder when a per-file routine leaves by any way.
-class FileWorkRelease {
-public:
-    explicit FileWorkRelease(CQuorvixSaveFilesDlg& page, void (CQuorvixSaveFilesDlg::*release)())
-        : m_page(page), m_release(release) {}
-    ~FileWorkRelease() {
-        try {
-            (m_page.*m_release)();
-        } catch (...) {
-            // What could not be deleted now goes with the next clean-up.
-        }
-    }
-    FileWorkRelease(const FileWorkRelease&) = delete;
-    FileWorkRelease& operator=(const FileWorkRelease&) = delete;
-
-private:
-    CQuorvixSaveFilesDlg& m_page;
-    void (CQuorvixSaveFilesDlg::*m_release)();
-};
 }  // namespace
 
 // ---- the frame of both modes ----
 
 void CQuorvixSaveFilesDlg::ReleaseFileWork() {
-    if (m_pScanner && m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
-    DeleteScanner();
+    DeleteScanner();  // its destructor closes the document
     App()->CleanTempWorkFolder();
 }
 
@@ -135,7 +115,6 @@ int CQuorvixSaveFilesDlg::SaveOneFile(const CString& sourcePath, const CString& 
     }
     int saved = 0;
     try {
-        FileWorkRelease release(*this, &CQuorvixSaveFilesDlg::ReleaseFileWork);
         // Each file starts from empty extraction folders: nothing of an earlier file
         // of the same name may reach this one's output.
         App()->CleanTempWorkFolder();
@@ -143,6 +122,11 @@ int CQuorvixSaveFilesDlg::SaveOneFile(const CString& sourcePath, const CString& 
         if (PrepareFile(sourcePath, outputFolder, folders)) saved = (this->*writer)(folders, outputFolder);
     } catch (...) {
         saved = 0;  // out of memory, most likely: the file is not saved
+    }
+    try {
+        ReleaseFileWork();
+    } catch (...) {
+        // What could not be deleted now goes with the next clean-up.
     }
     if (saved != 1) {
         // The output folder is the job's own, made new for this file: what stands in
@@ -170,7 +154,7 @@ bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString&
         SetStatusText(kStatusSavingImages);
         app->m_strImageFolder = outputFolder + kImagesFolderName;
         CreateDirectoryW(app->m_strImageFolder);
-        app->CopyImageFiles(WithoutTrailingSeparator(folders.extractionFolder));
+        app->CopyImageFiles(folders.extractionFolder);
     }
 
     DeleteScanner();

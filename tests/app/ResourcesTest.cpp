@@ -301,17 +301,21 @@ TEST_F(WaitPageTest, ImageIsALoopingAnimationOfTwelveFramesOf200By200) {
     }
 }
 
-// Writing either resource into the work folder.
+// Writing either resource, or the blank page, into the work folder.
 struct ResourceCase {
     const char* name;
-    UINT id;
+    UINT id;           // the resource written, or 0 for a file of fixed text
+    const char* text;  // that text
     const wchar_t* fileName;
     BOOL (CParlowenApp::*write)(CString&);
 };
 const ResourceCase kResourceCases[] = {
-    {"wait page", IDR_WAIT_PAGE, L"temp.mht", &CParlowenApp::WriteWaitPage},
-    {"template", IDR_TEMPLATE_DOCX, L"Sample.docx", &CParlowenApp::WriteTemplateDocx},
+    {"wait page", IDR_WAIT_PAGE, nullptr, L"temp.mht", &CParlowenApp::WriteWaitPage},
+    {"template", IDR_TEMPLATE_DOCX, nullptr, L"Sample.docx", &CParlowenApp::WriteTemplateDocx},
+    {"empty page", 0, "<html><body></body></html>", L"empty.html", &CParlowenApp::WriteEmptyPage},
 };
+
+std::string ExpectedBytes(const ResourceCase& c) { return c.id != 0 ? ResourceBytes(c.id) : std::string(c.text); }
 
 class ResourceFileTest : public PrivateTempTest {};
 
@@ -322,7 +326,7 @@ TEST_F(ResourceFileTest, WrittenByteForByteIntoAWorkFolderMadeOnDemand) {
         CString path = L"previous value";
         ASSERT_TRUE((m_app.*c.write)(path));
         EXPECT_EQ(path, WorkFolder() + c.fileName);
-        EXPECT_EQ(ReadFileBytes(path), ResourceBytes(c.id));
+        EXPECT_EQ(ReadFileBytes(path), ExpectedBytes(c));
         EXPECT_EQ(ListTree(WorkFolder()), std::vector<std::string>{ToUtf8(c.fileName)});
     }
 }
@@ -336,7 +340,7 @@ TEST_F(ResourceFileTest, RewrittenWhenPresentAndNeverThroughALink) {
         ASSERT_TRUE(WriteFileBytes(target, std::string(200000, 'x')));
         CString path;
         ASSERT_TRUE((m_app.*c.write)(path));
-        EXPECT_EQ(ReadFileBytes(path), ResourceBytes(c.id));
+        EXPECT_EQ(ReadFileBytes(path), ExpectedBytes(c));
 
         // A link in its place is replaced; the file it pointed to stays as it was.
         const CString outsideFile = m_outside.Path() + c.fileName;
@@ -344,7 +348,7 @@ TEST_F(ResourceFileTest, RewrittenWhenPresentAndNeverThroughALink) {
         ASSERT_TRUE(DeleteFileW(target));
         ASSERT_EQ(::symlink(ToUtf8(outsideFile).c_str(), ToUtf8(target).c_str()), 0);
         ASSERT_TRUE((m_app.*c.write)(path));
-        EXPECT_EQ(ReadFileBytes(path), ResourceBytes(c.id));
+        EXPECT_EQ(ReadFileBytes(path), ExpectedBytes(c));
         EXPECT_EQ(ReadFileBytes(outsideFile), "outside");
         struct stat st {};
         ASSERT_EQ(::lstat(ToUtf8(path).c_str(), &st), 0);
