@@ -89,7 +89,7 @@ void RunListJob(benchmark::State& state, Press press) {
         state.ResumeTiming();
 
         press(*page);
-        PumpEventsUntil([&] { return !page->IsJobActive(); }, kTimeoutMs);
+        PumpEventsUntil([&] { return !page->IsJobAlive(); }, kTimeoutMs);
 
         state.PauseTiming();
         listed = page->m_lstFiles.GetItemCount();

@@ -258,7 +258,7 @@ void BM_SaveJob(benchmark::State& state) {
         page->m_editDestination.SetWindowText(destination);
         const auto start = Clock::now();
         page->m_btnSave.Click();
-        AwaitJobEnd(state, start, page, [&] { return page->IsJobActive(); });
+        AwaitJobEnd(state, start, page, [&] { return page->IsJobAlive(); });
     }
     ReportJob(state, counting, mode);
 }

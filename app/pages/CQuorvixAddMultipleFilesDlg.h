@@ -70,8 +70,6 @@ public:
     // "Number of files:" and the count while the list holds files, else hidden.
     void ApplyCountLabelRule();
     void ShowNotice(LPCWSTR text) { Notice(text); }
-    // True from a job's start until it has run its end steps.
-    bool IsJobActive() const { return m_bJobActive.load(); }
     // A job's very last step: from here on the page may start another.
     void OnJobEnded() { m_bJobActive.store(false); }
 

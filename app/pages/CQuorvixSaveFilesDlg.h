@@ -31,9 +31,6 @@ public:
     bool IsSaveImagesChecked() const;
     void SetStatusText(LPCWSTR text);
     void ShowNotice(LPCWSTR text);
-    // The job's thread has been started and has not yet returned. The page and the
-    // work folder stay in use until then, also after Stop has cleared m_nRunning.
-    bool IsJobActive() const { return IsJobAlive(); }
 
     // ---- members, in the page's order (the standard buttons are the base's) ----
     CButton m_chkSaveImages;       // 1011 "Save recovered images"

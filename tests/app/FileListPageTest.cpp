@@ -95,7 +95,7 @@ protected:
     }
     void WaitForJob() {
         if (m_first.m_pRecoveryModeDlg && m_first.m_pRecoveryModeDlg->m_pAddMultipleFilesDlg) {
-            ASSERT_TRUE(PumpEventsUntil([&] { return !Page().IsJobActive(); }, kJobTimeoutMs));
+            ASSERT_TRUE(PumpEventsUntil([&] { return !Page().IsJobAlive(); }, kJobTimeoutMs));
         }
     }
     // Presses a job's button and waits until the job has run its end steps.

@@ -60,7 +60,7 @@ TEST_F(SavePageTest, SaveRefusesADestinationThatDoesNotExist) {
         SCOPED_TRACE(ToUtf8(destination));
         m_boxes.clear();
         PressSave(destination);
-        EXPECT_FALSE(m_page->IsJobActive());
+        EXPECT_FALSE(m_page->IsJobAlive());
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].text, CString(kInvalidDestination));
         EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONINFORMATION);

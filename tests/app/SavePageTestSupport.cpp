@@ -75,7 +75,7 @@ void SavePageTest::SaveInto(const CString& destination) {
 }
 
 bool SavePageTest::WaitForJobEnd(int timeoutMs) {
-    return PumpEventsUntil([this] { return !m_page->IsJobActive(); }, timeoutMs);
+    return PumpEventsUntil([this] { return !m_page->IsJobAlive(); }, timeoutMs);
 }
 
 void SavePageTest::SetFileList(const std::vector<CString>& paths) {

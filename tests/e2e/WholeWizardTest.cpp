@@ -133,7 +133,7 @@ bool WaitForPreviewEnd(e2e::WizardDriver& user) {
 void WaitForSaveThreadEnd(e2e::WizardDriver& user) {
     user.WaitUntil("the save job's thread to end", [] {
         auto* page = dynamic_cast<CQuorvixSaveFilesDlg*>(e2e::VisiblePage());
-        return page && !page->IsJobActive();
+        return page && !page->IsJobAlive();
     });
 }
 
