@@ -296,7 +296,6 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
                 bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
             }
             m_CurRun.TakeProperties(m_CurProps);
-            m_CurRun.m_strText = SharedText::Widen(bytes);
             m_CurRun.m_bParaEnd = false;
             m_Runs.PushWithText(m_CurRun, bytes);
             textStart = textEnd = 0;
