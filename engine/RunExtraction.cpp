@@ -337,10 +337,9 @@ constexpr std::uint32_t kNoEnd = UINT32_MAX;
 // the start and end tags of nested tables between; kNoEnd for a start that no end
 // closes, and for every end tag. One pass with a stack of open starts, so a
 // damaged table of many unclosed rows costs no more than a sound one.
-void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>& ends,
-               std::vector<std::uint32_t>& open) {
-    ends.assign(tags.size(), kNoEnd);
-    open.clear();
+std::vector<std::uint32_t> MatchEnds(const std::vector<TagPosition>& tags) {
+    std::vector<std::uint32_t> ends(tags.size(), kNoEnd);
+    std::vector<std::uint32_t> open;
     for (std::size_t j = 0; j < tags.size(); ++j) {
         if (tags[j].m_chKind == 'S') {
             open.push_back(static_cast<std::uint32_t>(j));
@@ -349,6 +348,7 @@ void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>&
             open.pop_back();
         }
     }
+    return ends;
 }
 }  // namespace
 
@@ -356,9 +356,7 @@ void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>&
 // belongs to that cell, whose paragraphs, the nested ones included, are read in
 // document order.
 void CDocxXmlScanner::ProcessTableRows() {
-    std::vector<std::uint32_t> ends, open;
-    MatchEnds(m_RowTags, ends, open);
-    open = {};
+    const std::vector<std::uint32_t> ends = MatchEnds(m_RowTags);
     for (std::size_t j = 0; j + 1 < m_RowTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_RowTags[j];
         if (tag.m_chKind != 'S') continue;
@@ -384,9 +382,7 @@ void CDocxXmlScanner::ScanTableCells(int start, int end) {
 }
 
 void CDocxXmlScanner::ProcessTableCells() {
-    std::vector<std::uint32_t> ends, open;
-    MatchEnds(m_CellTags, ends, open);
-    open = {};
+    const std::vector<std::uint32_t> ends = MatchEnds(m_CellTags);
     for (std::size_t j = 0; j < m_CellTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_CellTags[j];
         if (tag.m_chKind != 'S') continue;
