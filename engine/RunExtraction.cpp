@@ -51,11 +51,8 @@ const SharedText& DefaultText() {
     return text;
 }
 
-// The value cut to its greatest length. The text already held is kept when it
-// is the same, since most run properties repeat the previous ones.
+// The value cut to its greatest length.
 std::string_view CutValue(std::string_view value) { return value.substr(0, std::min(value.size(), kMaxPropertyValue)); }
-
-bool SameText(std::string_view bytes, const SharedText& held) { return held.EqualsBytes(bytes); }
 
 // A document uses a handful of fonts, colours and languages; this many distinct
 // values are remembered before the memory starts afresh.
@@ -211,7 +208,8 @@ std::array<std::size_t, kLiteralCount> FindPropertyLiterals(std::string_view blo
 
 SharedText CDocxXmlScanner::WidenValue(std::string_view value, const SharedText& held) {
     value = CutValue(value);
-    if (SameText(value, held)) return held;
+    // Most run properties repeat the previous ones: the text already held is kept.
+    if (held.EqualsBytes(value)) return held;
     auto it = m_RememberedValues.find(value);
     if (it != m_RememberedValues.end()) return it->second;
     if (m_RememberedValues.size() >= kMaxRememberedValues) m_RememberedValues.clear();
