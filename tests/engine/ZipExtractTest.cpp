@@ -286,18 +286,7 @@ TEST_P(ZipExtractTest, WritesEveryEntryItCanRead) {
     Tree expected;
     const std::string package = GetParam().build(expected);
     EXPECT_EQ(Salvage(package), 1);
-    const Tree actual = Output();
-    // Compare names first so that a failure does not print megabytes of content.
-    std::vector<std::string> expectedNames, actualNames;
-    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
-    for (const auto& [name, bytes] : actual) actualNames.push_back(name);
-    ASSERT_EQ(actualNames, expectedNames);
-    for (const auto& [name, bytes] : expected) {
-        SCOPED_TRACE(name);
-        const std::string& got = actual.at(name);
-        EXPECT_EQ(got.size(), bytes.size());
-        EXPECT_TRUE(got == bytes);
-    }
+    ExpectSameTree(Output(), expected);
     EXPECT_FALSE(m_zip.m_File.IsOpen());
 }
 
