@@ -158,6 +158,8 @@ private:
     Store& Own();
     std::uint32_t FormatIndex(Store& store, const RunRecord& record);
     void Append(const RunRecord& record, std::uint32_t text, std::uint32_t length);
+    // Appends record with text kept as a text of its own.
+    void AppendLongText(const RunRecord& record, SharedText text);
     std::uint32_t StoreBytes(Store& store, std::string_view bytes);
 
     std::shared_ptr<Store> m_store;
