@@ -2,7 +2,6 @@
 // Reads the extracted word/document.xml as raw bytes: records where paragraph and
 // table tags lie, extracts text runs for the HTML preview, and rebuilds the part
 // inside a template package.
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>

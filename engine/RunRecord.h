@@ -2,7 +2,6 @@
 // The records that carry the runs of word/document.xml from the run extraction to
 // the HTML preview writer.
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
