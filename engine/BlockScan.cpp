@@ -53,10 +53,9 @@ int CDocxXmlScanner::ScanBlockMarkers() {
 
 void CDocxXmlScanner::FailForMemory() {
     m_bFailed = true;
+    ReleaseScanData();
+    // The markers' reserved room goes back too, not only their count.
     std::vector<BlockMarker>().swap(m_Markers);
-    m_Runs.clear();
-    FreeScanBlocks();
-    m_Buffers.clear();
 }
 
 int CDocxXmlScanner::ScanBlockMarkersWithin() {

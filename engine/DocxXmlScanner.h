@@ -2,7 +2,6 @@
 // Reads the extracted word/document.xml as raw bytes: records where paragraph and
 // table tags lie, extracts text runs for the HTML preview, and rebuilds the part
 // inside a template package.
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,7 +34,8 @@ public:
     // Records every paragraph and table start and end tag in m_Markers, in file
     // order. 1, also when stopped; 0 only when memory ran out (see Failed).
     int ScanBlockMarkers();
-    // Pairs every TableStart with the next TableEnd, dropping the markers between.
+    // Pairs every TableStart with its own TableEnd (nested tables counted),
+    // dropping the markers between.
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and

@@ -51,11 +51,8 @@ const SharedText& DefaultText() {
     return text;
 }
 
-// The value cut to its greatest length. The text already held is kept when it
-// is the same, since most run properties repeat the previous ones.
+// The value cut to its greatest length.
 std::string_view CutValue(std::string_view value) { return value.substr(0, std::min(value.size(), kMaxPropertyValue)); }
-
-bool SameText(std::string_view bytes, const SharedText& held) { return held.EqualsBytes(bytes); }
 
 // A document uses a handful of fonts, colours and languages; this many distinct
 // values are remembered before the memory starts afresh.
@@ -211,7 +208,8 @@ std::array<std::size_t, kLiteralCount> FindPropertyLiterals(std::string_view blo
 
 SharedText CDocxXmlScanner::WidenValue(std::string_view value, const SharedText& held) {
     value = CutValue(value);
-    if (SameText(value, held)) return held;
+    // Most run properties repeat the previous ones: the text already held is kept.
+    if (held.EqualsBytes(value)) return held;
     auto it = m_RememberedValues.find(value);
     if (it != m_RememberedValues.end()) return it->second;
     if (m_RememberedValues.size() >= kMaxRememberedValues) m_RememberedValues.clear();
@@ -296,7 +294,6 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
                 bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
             }
             m_CurRun.TakeProperties(m_CurProps);
-            m_CurRun.m_strText = SharedText::Widen(bytes);
             m_CurRun.m_bParaEnd = false;
             m_Runs.PushWithText(m_CurRun, bytes);
             textStart = textEnd = 0;
@@ -338,10 +335,9 @@ constexpr std::uint32_t kNoEnd = UINT32_MAX;
 // the start and end tags of nested tables between; kNoEnd for a start that no end
 // closes, and for every end tag. One pass with a stack of open starts, so a
 // damaged table of many unclosed rows costs no more than a sound one.
-void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>& ends,
-               std::vector<std::uint32_t>& open) {
-    ends.assign(tags.size(), kNoEnd);
-    open.clear();
+std::vector<std::uint32_t> MatchEnds(const std::vector<TagPosition>& tags) {
+    std::vector<std::uint32_t> ends(tags.size(), kNoEnd);
+    std::vector<std::uint32_t> open;
     for (std::size_t j = 0; j < tags.size(); ++j) {
         if (tags[j].m_chKind == 'S') {
             open.push_back(static_cast<std::uint32_t>(j));
@@ -350,6 +346,7 @@ void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>&
             open.pop_back();
         }
     }
+    return ends;
 }
 }  // namespace
 
@@ -357,9 +354,7 @@ void MatchEnds(const std::vector<TagPosition>& tags, std::vector<std::uint32_t>&
 // belongs to that cell, whose paragraphs, the nested ones included, are read in
 // document order.
 void CDocxXmlScanner::ProcessTableRows() {
-    std::vector<std::uint32_t> ends, open;
-    MatchEnds(m_RowTags, ends, open);
-    open = {};
+    const std::vector<std::uint32_t> ends = MatchEnds(m_RowTags);
     for (std::size_t j = 0; j + 1 < m_RowTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_RowTags[j];
         if (tag.m_chKind != 'S') continue;
@@ -385,9 +380,7 @@ void CDocxXmlScanner::ScanTableCells(int start, int end) {
 }
 
 void CDocxXmlScanner::ProcessTableCells() {
-    std::vector<std::uint32_t> ends, open;
-    MatchEnds(m_CellTags, ends, open);
-    open = {};
+    const std::vector<std::uint32_t> ends = MatchEnds(m_CellTags);
     for (std::size_t j = 0; j < m_CellTags.size() && !IsStopRequested(); ++j) {
         const TagPosition tag = m_CellTags[j];
         if (tag.m_chKind != 'S') continue;

@@ -97,14 +97,19 @@ void RunRecordList::Append(const RunRecord& record, std::uint32_t text, std::uin
     store.runs.push_back(Packed{format, text, length, record.m_nRow, record.m_nCell});
 }
 
-void RunRecordList::PushWithText(const RunRecord& record, std::string_view text) {
+void RunRecordList::AppendLongText(const RunRecord& record, SharedText text) {
     Store& store = Own();
-    if (text.size() <= kBlockText) {
-        Append(record, StoreBytes(store, text), static_cast<std::uint32_t>(text.size()));
-    } else {
-        store.longTexts.push_back(SharedText::Widen(text));
-        Append(record, static_cast<std::uint32_t>(store.longTexts.size() - 1), kLongText);
+    store.longTexts.push_back(std::move(text));
+    Append(record, static_cast<std::uint32_t>(store.longTexts.size() - 1), kLongText);
+}
+
+void RunRecordList::PushWithText(const RunRecord& record, std::string_view text) {
+    if (text.size() > kBlockText) {
+        AppendLongText(record, SharedText::Widen(text));
+        return;
     }
+    Store& store = Own();
+    Append(record, StoreBytes(store, text), static_cast<std::uint32_t>(text.size()));
 }
 
 void RunRecordList::push_back(const RunRecord& record) {
@@ -118,9 +123,7 @@ void RunRecordList::push_back(const RunRecord& record) {
         PushWithText(record, bytes);
         return;
     }
-    Store& store = Own();
-    store.longTexts.push_back(record.m_strText);
-    Append(record, static_cast<std::uint32_t>(store.longTexts.size() - 1), kLongText);
+    AppendLongText(record, record.m_strText);
 }
 
 RunRecord RunRecordList::operator[](std::size_t i) const {

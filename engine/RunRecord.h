@@ -2,7 +2,6 @@
 // The records that carry the runs of word/document.xml from the run extraction to
 // the HTML preview writer.
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -158,6 +157,8 @@ private:
     Store& Own();
     std::uint32_t FormatIndex(Store& store, const RunRecord& record);
     void Append(const RunRecord& record, std::uint32_t text, std::uint32_t length);
+    // Appends record with text kept as a text of its own.
+    void AppendLongText(const RunRecord& record, SharedText text);
     std::uint32_t StoreBytes(Store& store, std::string_view bytes);
 
     std::shared_ptr<Store> m_store;

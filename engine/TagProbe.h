@@ -46,9 +46,7 @@ public:
     // the file: a window that reaches past the end never matches. count is at
     // most half the buffer.
     const char* Window(LONGLONG offset, std::size_t count) {
-        if (offset >= m_base && offset + static_cast<LONGLONG>(count) <= m_base + m_filled) {
-            return m_buffer.data() + (offset - m_base);
-        }
+        if (const char* buffered = Buffered(offset, count)) return buffered;
         return Refill(offset, count);
     }
 

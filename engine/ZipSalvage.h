@@ -45,7 +45,6 @@ public:
     // once either bound would be passed; every later call is refused too.
     bool Take(ULONGLONG bytes);
     ULONGLONG Written() const { return m_written; }
-    bool Exhausted() const { return m_exhausted; }
 
     // The default floor: 1 % of the file system, but at least 128 MiB (room for a
     // session's logs, caches and the program's own later steps on a small disk)

@@ -130,14 +130,14 @@ mode_t KindAt(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-struct OpenInCase {
+struct StandingCase {
     const char* name;
     Standing standing;
     bool opens;
     mode_t kindAfter;  // what stands at the name afterwards
 };
 
-const OpenInCase kOpenInCases[] = {
+const StandingCase kOpenInCases[] = {
     {"Nothing", Standing::Nothing, true, S_IFREG},
     {"FileIsEmptied", Standing::File, true, S_IFREG},
     {"LinkIsReplaced", Standing::LinkToOutsideFile, true, S_IFREG},
@@ -145,7 +145,7 @@ const OpenInCase kOpenInCases[] = {
     {"FolderIsRefused", Standing::Folder, false, S_IFDIR},
 };
 
-class CFileOpenIn : public ::testing::TestWithParam<OpenInCase> {};
+class CFileOpenIn : public ::testing::TestWithParam<StandingCase> {};
 
 TEST_P(CFileOpenIn, NeverWritesThroughWhatStandsAtTheName) {
     TempFolder dir, outside;
@@ -167,17 +167,9 @@ TEST_P(CFileOpenIn, NeverWritesThroughWhatStandsAtTheName) {
     EXPECT_EQ(testing_support::ReadFileBytes(outside.Join(L"victim")), "untouched");
 }
 
-INSTANTIATE_TEST_SUITE_P(Standing, CFileOpenIn, ::testing::ValuesIn(kOpenInCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Standing, CFileOpenIn, ::testing::ValuesIn(kOpenInCases), testing_support::CaseName());
 
-struct OpenChildCase {
-    const char* name;
-    Standing standing;
-    bool opens;
-    mode_t kindAfter;
-};
-
-const OpenChildCase kOpenChildCases[] = {
+const StandingCase kOpenChildCases[] = {
     {"NothingIsMade", Standing::Nothing, true, S_IFDIR},
     {"FolderIsUsed", Standing::Folder, true, S_IFDIR},
     {"LinkIsReplaced", Standing::LinkToOutsideFolder, true, S_IFDIR},
@@ -185,7 +177,7 @@ const OpenChildCase kOpenChildCases[] = {
     {"FileIsLeftAlone", Standing::File, false, S_IFREG},
 };
 
-class CFolderOpenChild : public ::testing::TestWithParam<OpenChildCase> {};
+class CFolderOpenChild : public ::testing::TestWithParam<StandingCase> {};
 
 TEST_P(CFolderOpenChild, NeverFollowsALink) {
     TempFolder dir, outside;
@@ -203,8 +195,7 @@ TEST_P(CFolderOpenChild, NeverFollowsALink) {
     EXPECT_EQ(testing_support::ListTree(outside.Path()), (std::vector<std::string>{"victim"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Standing, CFolderOpenChild, ::testing::ValuesIn(kOpenChildCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Standing, CFolderOpenChild, ::testing::ValuesIn(kOpenChildCases), testing_support::CaseName());
 
 TEST(CFile, RegularFileOnlyRefusesOtherKindsWithoutWaiting) {
     TempFolder dir;

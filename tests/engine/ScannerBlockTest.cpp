@@ -146,7 +146,9 @@ TEST(BlockScanFile, ProgressOnALargeFileMovesTheBarByAThousandthAtLeast) {
             EXPECT_EQ(sent[i].message, WM_PROGRESS_POS);
             EXPECT_EQ(sent[i].wParam % 100, 1u) << "not a progress point: " << sent[i].wParam;
             // Only the last point may lie closer to the one before it.
-            if (i + 1 < sent.size()) EXPECT_GE(sent[i].wParam - sent[i - 1].wParam, minimumMove);
+            if (i + 1 < sent.size()) {
+                EXPECT_GE(sent[i].wParam - sent[i - 1].wParam, minimumMove);
+            }
         }
     }
 }

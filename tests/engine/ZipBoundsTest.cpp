@@ -143,16 +143,7 @@ TEST_P(ZipCutPackageTest, KeepsWhatSurvivesTheCut) {
     Tree expected;
     const std::string package = GetParam().build(expected);
     EXPECT_EQ(Salvage(package), 1);
-    const Tree actual = Output();
-    std::vector<std::string> expectedNames, actualNames;
-    for (const auto& entry : expected) expectedNames.push_back(entry.first);
-    for (const auto& entry : actual) actualNames.push_back(entry.first);
-    ASSERT_EQ(actualNames, expectedNames);
-    for (const auto& [name, bytes] : expected) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(actual.at(name).size(), bytes.size());
-        EXPECT_TRUE(actual.at(name) == bytes);
-    }
+    ExpectSameTree(Output(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, ZipCutPackageTest, ::testing::ValuesIn(kCutCases),

@@ -1,6 +1,5 @@
 // What a salvage writes: entries of every kind, names, descriptors, ZIP64 fields,
 // truncation and damaged deflate data, each checked by the files it leaves.
-#include <csignal>
 #include <functional>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -286,18 +285,7 @@ TEST_P(ZipExtractTest, WritesEveryEntryItCanRead) {
     Tree expected;
     const std::string package = GetParam().build(expected);
     EXPECT_EQ(Salvage(package), 1);
-    const Tree actual = Output();
-    // Compare names first so that a failure does not print megabytes of content.
-    std::vector<std::string> expectedNames, actualNames;
-    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
-    for (const auto& [name, bytes] : actual) actualNames.push_back(name);
-    ASSERT_EQ(actualNames, expectedNames);
-    for (const auto& [name, bytes] : expected) {
-        SCOPED_TRACE(name);
-        const std::string& got = actual.at(name);
-        EXPECT_EQ(got.size(), bytes.size());
-        EXPECT_TRUE(got == bytes);
-    }
+    ExpectSameTree(Output(), expected);
     EXPECT_FALSE(m_zip.m_File.IsOpen());
 }
 
@@ -395,11 +383,10 @@ TEST_F(ZipFixture, DataErrorInALongStreamKeepsAPrefix) {
     EXPECT_EQ(out.at("after.txt"), "after");
 }
 
-// A write that fails (here: the file-size limit, as a full disk would) ends that
-// entry with what was written; the next entries are still extracted.
+// A write that fails (here: the file-size limit, as a full disk would): the entry
+// being written keeps what reached it, no later entry is begun, and the caller
+// learns that the output is not whole.
 TEST_F(ZipFixture, WriteErrorAbortsTheSalvage) {
-    // A full disk: the entry being written keeps what reached it, no later entry is
-    // begun, and the caller learns that the output is not whole.
     const std::string text = WordText(300000, 31);
     PackageBuilder b;
     b.AddDeflated("big.xml", text);

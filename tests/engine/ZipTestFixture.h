@@ -30,6 +30,22 @@ inline std::map<std::string, std::string> ReadTree(const CString& root) {
     return tree;
 }
 
+// Checks that actual holds exactly the names of expected, each with its bytes. The
+// names are compared first, so that a failure does not print megabytes of content.
+inline void ExpectSameTree(const std::map<std::string, std::string>& actual,
+                           const std::map<std::string, std::string>& expected) {
+    std::vector<std::string> expectedNames, actualNames;
+    for (const auto& [name, bytes] : expected) expectedNames.push_back(name);
+    for (const auto& [name, bytes] : actual) actualNames.push_back(name);
+    ASSERT_EQ(actualNames, expectedNames);
+    for (const auto& [name, bytes] : expected) {
+        SCOPED_TRACE(name);
+        const std::string& got = actual.at(name);
+        EXPECT_EQ(got.size(), bytes.size());
+        EXPECT_TRUE(got == bytes);
+    }
+}
+
 inline RecordingWindow::Message Range() { return {WM_PROGRESS_RANGE, 0, 1000}; }
 inline RecordingWindow::Message Pos(WPARAM perMille) { return {WM_PROGRESS_POS, perMille, 0}; }
 inline WPARAM PerMilleOf(std::uint64_t position, std::uint64_t length) {

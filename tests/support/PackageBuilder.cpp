@@ -253,20 +253,23 @@ std::string FlushedZeroRuns(int pieces, std::size_t pieceLength, std::vector<std
 // stream begins (at dataStarts[k] bytes into it for header k); then the stream.
 std::string HeadersAimedAt(const std::string& stream, const std::vector<std::size_t>& dataStarts,
                            std::uint32_t uncompressedSize) {
-    std::vector<std::string> names;
+    std::vector<PackageEntry> headers(dataStarts.size());
     std::size_t headersLength = 0;
-    for (std::size_t k = 0; k < dataStarts.size(); ++k) {
-        names.push_back("bomb" + std::to_string(k) + ".xml");
-        headersLength += 30 + names.back().size();
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        PackageEntry& e = headers[k];
+        e.name = "bomb" + std::to_string(k) + ".xml";
+        e.header.method = zip_format::kMethodDeflated;
+        e.header.crc32 = 1;
+        e.header.compressedSize = static_cast<std::uint32_t>(stream.size() - dataStarts[k]);
+        e.header.uncompressedSize = uncompressedSize;
+        headersLength += zip_format::kLocalHeaderLength + e.name.size();
     }
     std::string package;
-    for (std::size_t k = 0; k < dataStarts.size(); ++k) {
-        const std::size_t afterName = package.size() + 30 + names[k].size();
-        const std::size_t extra = headersLength - afterName + dataStarts[k];
-        package += Le32(0x04034B50) + Le16(20) + Le16(0) + Le16(8) + Le16(0) + Le16(0x21) + Le32(1) +
-                   Le32(static_cast<std::uint32_t>(stream.size() - dataStarts[k])) + Le32(uncompressedSize) +
-                   Le16(static_cast<std::uint16_t>(names[k].size())) + Le16(static_cast<std::uint16_t>(extra)) +
-                   names[k];
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        PackageEntry& e = headers[k];
+        const std::size_t afterName = package.size() + zip_format::kLocalHeaderLength + e.name.size();
+        e.header.extraFieldLength = static_cast<std::uint16_t>(headersLength - afterName + dataStarts[k]);
+        package += LocalHeaderBytes(e) + e.name;
     }
     // The extra field of each header runs over the headers after it and into the stream.
     return package + stream;
