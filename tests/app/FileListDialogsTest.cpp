@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FolderBrowser.h"
@@ -118,7 +119,7 @@ TEST(FileListDialogs, OnlyRegularFilesAreChosen) {
     const std::string root = folder.NativePath();
     const std::string file = root + "/real.docx", fifo = root + "/pipe.docx";
     { std::ofstream(file) << "x"; }
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(testing_support::MakeFifo(fifo));
     const CString fileW(std::wstring(file.begin(), file.end())), fifoW(std::wstring(fifo.begin(), fifo.end()));
     const CString goneW = CString(std::wstring(root.begin(), root.end())) + L"/gone.docx";
     struct Case {

@@ -1,9 +1,7 @@
 // The folder search behind the file-list page's "Search files".
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 #include "app/pages/FileSearch.h"
 #include "platform/core/FileSystem.h"
@@ -89,22 +88,15 @@ TEST(FileListSearch, FolderWithoutMatchesOrMissingFindsNothing) {
 TEST(FileListSearch, OnlyRegularFilesAreFound) {
     TempFolder root;
     ASSERT_TRUE(WriteFileBytes(root.Join(L"real.docx"), "x"));
-    ASSERT_EQ(::mkfifo(ToUtf8(root.Join(L"pipe.docx")).c_str(), 0600), 0);
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = ToUtf8(root.Join(L"socket.docx"));
-    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
-    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
-    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(testing_support::MakeFifo(ToUtf8(root.Join(L"pipe.docx"))));
+    const testing_support::BoundSocket socket(ToUtf8(root.Join(L"socket.docx")));
+    ASSERT_TRUE(socket.IsBound());
     MakeLink(root.Join(L"nowhere"), root.Join(L"dangling.docx"));
 
     std::atomic<int> running{1};
     CStringArray found;
     FileSearch search{running, found};
     FindFilesByExtensionIn(Folder(root), L"Docx", search);
-    ::close(sock);
     EXPECT_EQ(Found(found), (std::vector<std::wstring>{Folder(root) + L"/real.docx"}));
 }
 

@@ -2,15 +2,14 @@
 // built to multiply their output, on a full disk and on odd files.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <functional>
 
 #include "FileSizeLimit.h"
+#include "SpecialFiles.h"
 #include "ZipTestFixture.h"
 #include "engine/ZipSalvage.h"
 
@@ -223,20 +222,10 @@ struct OddPackageCase {
 };
 
 const OddPackageCase kOddPackages[] = {
-    {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+    {"Fifo", [](const std::string& path) { return testing_support::MakeFifo(path); }},
     {"Folder", [](const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }},
-    {"Socket",
-     [](const std::string& path) {
-         sockaddr_un address{};
-         if (path.size() >= sizeof address.sun_path) return false;
-         address.sun_family = AF_UNIX;
-         path.copy(address.sun_path, path.size());
-         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         // The socket file stays after the descriptor is closed.
-         const bool made = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-         if (s >= 0) ::close(s);
-         return made;
-     }},
+    // The socket file stays after its descriptor is closed.
+    {"Socket", [](const std::string& path) { return testing_support::BoundSocket(path).IsBound(); }},
     {"LinkToADevice", [](const std::string& path) { return ::symlink("/dev/null", path.c_str()) == 0; }},
 };
 
