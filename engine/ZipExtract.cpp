@@ -7,10 +7,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 #include <zlib.h>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/ZipFormat.h"
 #include "engine/ProgressReporter.h"
@@ -81,6 +85,29 @@ std::vector<CString> SplitPieces(const CString& name) {
 // A full disk or quota shows when a file or folder is made as well as when it is written.
 bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// What one extracted copy of an entry came to. A copy is complete when all of its
+// data was there and decoded without damage.
+struct CopyResult {
+    bool complete = false;
+    ULONGLONG bytes = 0;
+};
+
+// A later copy of a name replaces the earlier one only when it is at least as sound:
+// a complete copy replaces anything (of two complete copies the later wins, as a
+// package rewritten in place appends its new version), and a damaged or cut copy
+// replaces only a damaged or cut one that it matches or beats in bytes.
+bool Replaces(const CopyResult& later, const CopyResult& earlier) {
+    return later.complete || (!earlier.complete && later.bytes >= earlier.bytes);
+}
+
+// Where an entry's file goes: its folder, held open, and its name there.
+struct OutputPlace {
+    CFolder folder;
+    const CFolder* parent = nullptr;
+    CString fileName;
+    CString key;  // the path below the output folder, which names the entry's file
+};
+
 class EntryExtractor {
 public:
     EntryExtractor(Zip& zip, const CString& outFolder, ULONGLONG packageLength, OutputBudget& budget)
@@ -95,11 +122,17 @@ public:
 private:
     bool LookUpDataDescriptor(std::size_t index, bool zip64Descriptor, EntrySizes& sizes);
     bool IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const;
-    bool OpenOutput(const std::string& nameBytes, CFile& output);
+    // Makes the entry's folders (each charged to the budget) and finds its place.
+    bool PrepareOutput(const std::string& nameBytes, OutputPlace& place);
+    bool OpenFolder(const CFolder& parent, const CString& piece, CFolder& folder);
+    // A name beside the entry's file that nothing stands at, for a copy that must
+    // not touch the earlier one until it has proved itself.
+    bool PickTemporaryName(const OutputPlace& place, CString& name) const;
+    bool OpenOutput(const OutputPlace& place, const CString& name, CFile& output);
     // Writes through the budget; false (and the salvage cut short) when refused or failed.
     bool WriteOut(CFile& output, const unsigned char* bytes, std::size_t count);
-    void CopyStored(CFile& output, ULONGLONG size);
-    void Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present);
+    CopyResult CopyStored(CFile& output, ULONGLONG size);
+    CopyResult Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present);
 
     Zip& m_zip;
     CFile& m_package;
@@ -107,10 +140,14 @@ private:
     const ULONGLONG m_length;
     OutputBudget& m_budget;
     LocalFileHeader m_header;
+    FileCharge m_charge;  // the file being written
     // Where the data of every entry extracted so far began. No two entries of an
     // honest package share their first data byte; many headers aimed at one
     // stream are how a package multiplies its output.
     std::unordered_set<ULONGLONG> m_dataStarts;
+    // Every file written so far, by its path below the output folder, with how
+    // sound its copy was.
+    std::unordered_map<std::wstring, CopyResult> m_extracted;
     bool m_cutShort = false;
 };
 
@@ -126,8 +163,9 @@ void EntryExtractor::Extract(std::size_t index) {
     // A name cut by the end of the file is not the entry's name: nothing is made under it.
     if (ReadUpTo(m_package, reinterpret_cast<unsigned char*>(nameBytes.data()), nameBytes.size()) < nameBytes.size())
         return;
+    // Nor is a header whose extra field the end cut: its entry has no data to give.
     std::string extra(m_header.ExtraFieldLength(), '\0');
-    ReadUpTo(m_package, reinterpret_cast<unsigned char*>(extra.data()), extra.size());
+    if (ReadUpTo(m_package, reinterpret_cast<unsigned char*>(extra.data()), extra.size()) < extra.size()) return;
     const ULONGLONG dataStart = afterHeader + nameBytes.size() + extra.size();
     m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
 
@@ -154,24 +192,43 @@ void EntryExtractor::Extract(std::size_t index) {
         sizes.uncompressed = ~0ull;
         sizes.crc = ~0u;  // the CRC went with the descriptor; this entry is not an empty one
     }
-    // Folders and empty files give no file.
-    if (sizes.crc == 0 && sizes.compressed == 0 && sizes.uncompressed == 0) return;
+    // Folders and empty files give no file, and no folders either: an empty entry
+    // has nothing to put in them, whatever its CRC says.
+    if (sizes.compressed == 0 && sizes.uncompressed == 0) return;
     if (!m_dataStarts.insert(dataStart).second) return;
 
+    OutputPlace place;
+    if (!PrepareOutput(nameBytes, place)) return;
+    const auto earlier = m_extracted.find(place.key);
+    // The first copy of a name is written in place; a later one beside it, so that
+    // an earlier sound copy survives a worse one.
+    CString writtenName = place.fileName;
+    if (earlier != m_extracted.end() && !PickTemporaryName(place, writtenName)) return;
     CFile output;
-    if (!OpenOutput(nameBytes, output)) return;
+    if (!OpenOutput(place, writtenName, output)) return;
     // An entry cut by the end of the file keeps what survives: the stored bytes up
     // to the end, or what decodes from them. Nothing from beyond the end can reach
     // the file, and data that ends exactly at the end is whole.
     const ULONGLONG available = dataStart < m_length ? m_length - dataStart : 0;
     const ULONGLONG present = std::min(sizes.compressed, available);
+    CopyResult copy;
     if (present > 0) {
         if (sizes.compressed == sizes.uncompressed)
-            CopyStored(output, present);
+            copy = CopyStored(output, present);
         else
-            Inflate(output, sizes, present);
+            copy = Inflate(output, sizes, present);
+        copy.complete = copy.complete && present == sizes.compressed;
     }
     output.Close();
+    const int folder = place.parent->Descriptor();
+    if (earlier == m_extracted.end()) {
+        m_extracted.emplace(place.key, copy);
+    } else if (!m_cutShort && Replaces(copy, earlier->second) &&
+               ::renameat(folder, ToUtf8(writtenName).c_str(), folder, ToUtf8(place.fileName).c_str()) == 0) {
+        earlier->second = copy;
+    } else {
+        ::unlinkat(folder, ToUtf8(writtenName).c_str(), 0);
+    }
 }
 
 bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const {
@@ -198,7 +255,7 @@ bool EntryExtractor::LookUpDataDescriptor(std::size_t index, bool zip64Descripto
     return true;
 }
 
-bool EntryExtractor::OpenOutput(const std::string& nameBytes, CFile& output) {
+bool EntryExtractor::PrepareOutput(const std::string& nameBytes, OutputPlace& place) {
     m_zip.m_PathParts.clear();
     CString name = WidenBytes(nameBytes);
     // "\\" separates folders as "/" does.
@@ -209,8 +266,8 @@ bool EntryExtractor::OpenOutput(const std::string& nameBytes, CFile& output) {
     // Without a separator after its first character the name has no folders; a
     // leading separator only anchors it in the output folder.
     const int lastSeparator = name.ReverseFind(kPathSeparator);
-    const CString fileName = name.Mid(lastSeparator + 1);
-    if (fileName.empty() || fileName == L".") return false;
+    place.fileName = name.Mid(lastSeparator + 1);
+    if (place.fileName.empty() || place.fileName == L".") return false;
     if (lastSeparator >= 1) {
         m_zip.m_PathParts = pieces;
         pieces.pop_back();
@@ -220,19 +277,57 @@ bool EntryExtractor::OpenOutput(const std::string& nameBytes, CFile& output) {
 
     // Every piece is opened below the one before without following links, so no
     // link standing in the output folder can carry a write elsewhere.
-    CFolder folder;
-    const CFolder* parent = &m_outFolder;
+    place.parent = &m_outFolder;
     for (const CString& piece : pieces) {
         if (piece == L".") continue;
         CFolder child;
-        if (!child.OpenChild(*parent, piece)) {
-            if (IsOutOfSpace(errno)) m_cutShort = true;
-            return false;
-        }
-        folder = std::move(child);
-        parent = &folder;
+        if (!OpenFolder(*place.parent, piece, child)) return false;
+        place.folder = std::move(child);
+        place.parent = &place.folder;
+        place.key += piece;
+        place.key += kPathSeparator;
     }
-    if (!output.OpenIn(*parent, fileName, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
+    place.key += place.fileName;
+    return true;
+}
+
+bool EntryExtractor::OpenFolder(const CFolder& parent, const CString& piece, CFolder& folder) {
+    // A folder costs a block and an inode like a file does; only one that is made
+    // here is charged, so the folders every entry shares cost once.
+    struct stat st {};
+    const bool exists = ::fstatat(parent.Descriptor(), ToUtf8(piece).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        S_ISDIR(st.st_mode);
+    if (!exists && !m_budget.TakeFolder()) {
+        m_cutShort = true;
+        return false;
+    }
+    if (!folder.OpenChild(parent, piece)) {
+        if (IsOutOfSpace(errno)) m_cutShort = true;
+        return false;
+    }
+    return true;
+}
+
+bool EntryExtractor::PickTemporaryName(const OutputPlace& place, CString& name) const {
+    // The output folder is the salvage's own, so a free name is found at once; the
+    // bound only keeps a folder crowded by someone else from holding the salvage.
+    constexpr int kAttempts = 64;
+    for (int n = 0; n < kAttempts; ++n) {
+        name = L".~salvage" + CString(std::to_wstring(n)) + L".tmp";
+        struct stat st {};
+        if (::fstatat(place.parent->Descriptor(), ToUtf8(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT)
+            return true;
+    }
+    return false;
+}
+
+bool EntryExtractor::OpenOutput(const OutputPlace& place, const CString& name, CFile& output) {
+    if (!m_budget.TakeFile(m_charge)) {
+        m_cutShort = true;
+        return false;
+    }
+    if (!output.OpenIn(*place.parent, name, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
         if (IsOutOfSpace(errno)) m_cutShort = true;
         return false;
     }
@@ -240,27 +335,31 @@ bool EntryExtractor::OpenOutput(const std::string& nameBytes, CFile& output) {
 }
 
 bool EntryExtractor::WriteOut(CFile& output, const unsigned char* bytes, std::size_t count) {
-    if (m_cutShort || !m_budget.Take(count) || !output.Write(bytes, static_cast<UINT>(count))) {
+    if (m_cutShort || !m_budget.TakeBytes(m_charge, count) || !output.Write(bytes, static_cast<UINT>(count))) {
         m_cutShort = true;
         return false;
     }
     return true;
 }
 
-void EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
+CopyResult EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
+    CopyResult copy;
     const std::size_t pieceSize = static_cast<std::size_t>(std::min<ULONGLONG>(size, kStoredCopyPiece));
     std::unique_ptr<unsigned char, decltype(&std::free)> piece(
         static_cast<unsigned char*>(std::malloc(pieceSize ? pieceSize : 1)), &std::free);
-    if (!piece) return;
+    if (!piece) return copy;
     ULONGLONG remaining = size;
     while (remaining > 0) {
         const ULONGLONG want = std::min<ULONGLONG>(remaining, pieceSize);
         const ULONGLONG got = ReadUpTo(m_package, piece.get(), want);
         // A read or write that fails ends the entry; what was written stays.
-        if (got > 0 && !WriteOut(output, piece.get(), static_cast<std::size_t>(got))) return;
-        if (got < want) return;
+        if (got > 0 && !WriteOut(output, piece.get(), static_cast<std::size_t>(got))) return copy;
+        copy.bytes += got;
+        if (got < want) return copy;
         remaining -= want;
     }
+    copy.complete = true;
+    return copy;
 }
 
 // Raw deflate in fixed 16,384-byte input blocks. Damaged data is met by starting a
@@ -269,12 +368,17 @@ void EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
 // present is the part of the compressed size that lies inside the file: a stream
 // cut by the end is decoded as far as it goes, and its resynchronisations spend
 // no budget on bytes that do not exist.
-void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present) {
+CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present) {
     unsigned char input[kInflateBlockSize] = {};
     unsigned char decoded[kInflateBlockSize] = {};
+    CopyResult copy;
     z_stream stream{};
-    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return;
+    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return copy;
     bool streamLive = true;  // a stream ended after Z_NEED_DICT or Z_MEM_ERROR yields nothing more
+    // Any damage (a restart, a stream that could not go on) makes the copy
+    // incomplete, and so weaker than a sound copy of the same name.
+    bool damaged = false;
+    bool streamEnded = false;
     ULONGLONG consumed = 0, produced = 0, written = 0;
     const UINT blockLength =
         static_cast<UINT>(std::min<ULONGLONG>(sizes.compressed, kInflateBlockSize));
@@ -302,21 +406,25 @@ void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG p
                 case Z_STREAM_END:
                     writeStep = true;
                     finished = true;
+                    streamEnded = true;
                     break;
                 case Z_NEED_DICT:
                     inflateEnd(&stream);
                     streamLive = false;
+                    damaged = true;
                     writeStep = true;
                     break;
                 case Z_DATA_ERROR:
                     m_package.Seek(static_cast<LONGLONG>(blockStart + 1), CFile::begin);
                     consumed += 1;
+                    damaged = true;
                     inflateEnd(&stream);
                     streamLive = inflateInit2(&stream, kRawDeflateWindowBits) == Z_OK;
                     break;
                 case Z_MEM_ERROR:
                     inflateEnd(&stream);
                     streamLive = false;
+                    damaged = true;
                     break;
                 default:
                     break;
@@ -328,7 +436,12 @@ void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG p
                 // call's output, since every call that passes written writes.
                 const std::size_t excess =
                     static_cast<std::size_t>(std::min<ULONGLONG>(stream.total_out - written, made));
-                if (!WriteOut(output, decoded, excess)) finished = true;
+                if (WriteOut(output, decoded, excess)) {
+                    copy.bytes += excess;
+                } else {
+                    finished = true;
+                    damaged = true;
+                }
                 produced += made;
                 written = stream.total_out;
             }
@@ -340,6 +453,8 @@ void EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG p
         if (got == 0) finished = true;
     }
     if (streamLive) inflateEnd(&stream);
+    copy.complete = !damaged && (streamEnded || produced >= sizes.uncompressed);
+    return copy;
 }
 
 }  // namespace

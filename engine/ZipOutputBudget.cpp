@@ -1,4 +1,5 @@
-// The bounds on what one salvage writes: its total, and the free space it leaves.
+// The bounds on what one salvage writes: its total, and the free space and inodes
+// it leaves.
 #include <sys/statvfs.h>
 
 #include <algorithm>
@@ -12,53 +13,110 @@ namespace {
 constexpr ULONGLONG kMiB = 1ull << 20;
 constexpr ULONGLONG kSmallestFloor = 128 * kMiB;
 constexpr ULONGLONG kLargestFloor = 1024 * kMiB;
-// Other programs write to the same disk meanwhile: the free space is measured
-// again after this much output even when the last measure left more room.
+constexpr ULONGLONG kSmallestInodeFloor = 4096;
+constexpr ULONGLONG kUnlimited = std::numeric_limits<ULONGLONG>::max();
+// Other programs write to the same disk meanwhile, and a file system may spend
+// more than a block on a file (inode tables, growing folders): the free space is
+// measured again after this much space or this many files and folders, even when
+// the last measure left more room.
 constexpr ULONGLONG kMeasureSpacing = 16 * kMiB;
+constexpr ULONGLONG kMeasureEveryInodes = 4096;
+// The unit charged per file and folder. Some network file systems report blocks of
+// several MiB, which no small file really takes; 64 KiB still covers every local
+// file system's allocation unit.
+constexpr ULONGLONG kSmallestBlock = 512;
+constexpr ULONGLONG kLargestBlock = 64 * 1024;
+
+ULONGLONG BlocksFor(ULONGLONG bytes, ULONGLONG block) { return std::max<ULONGLONG>(1, (bytes + block - 1) / block); }
 }  // namespace
 
 ULONGLONG OutputBudget::DefaultFloor(ULONGLONG fileSystemSize) {
     return std::clamp(fileSystemSize / 100, kSmallestFloor, kLargestFloor);
 }
 
+ULONGLONG OutputBudget::DefaultInodeFloor(ULONGLONG fileSystemInodes) {
+    return std::min(fileSystemInodes / 10, std::max(fileSystemInodes / 100, kSmallestInodeFloor));
+}
+
 OutputBudget::OutputBudget(ULONGLONG packageLength, const CString& outFolder, ULONGLONG floor)
-    : m_limit(packageLength > std::numeric_limits<ULONGLONG>::max() / kLargestExpansion
-                  ? std::numeric_limits<ULONGLONG>::max()
-                  : packageLength * kLargestExpansion),
+    : m_limit(packageLength > kUnlimited / kLargestExpansion ? kUnlimited : packageLength * kLargestExpansion),
       m_folder(outFolder),
       m_floor(floor) {}
 
 bool OutputBudget::MeasureRoom() {
+    m_measured = true;
+    m_sinceMeasure = 0;
+    m_inodesSinceMeasure = 0;
     struct statvfs fs {};
     if (::statvfs(ToUtf8(m_folder).c_str(), &fs) != 0) return false;
     const ULONGLONG unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+    m_block = std::clamp<ULONGLONG>(unit, kSmallestBlock, kLargestBlock);
     const ULONGLONG available = static_cast<ULONGLONG>(fs.f_bavail) * unit;  // what an unprivileged user may use
     if (m_floor == 0) m_floor = DefaultFloor(static_cast<ULONGLONG>(fs.f_blocks) * unit);
     m_room = available > m_floor ? available - m_floor : 0;
-    m_sinceMeasure = 0;
+    // A file system without a fixed number of inodes reports none at all.
+    if (fs.f_files == 0) {
+        m_inodeRoom = kUnlimited;
+    } else {
+        const ULONGLONG inodeFloor = DefaultInodeFloor(fs.f_files);
+        const ULONGLONG freeInodes = fs.f_favail;
+        m_inodeRoom = freeInodes > inodeFloor ? freeInodes - inodeFloor : 0;
+    }
     return true;
 }
 
-bool OutputBudget::Take(ULONGLONG bytes) {
+bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes) {
     if (m_exhausted) return false;
-    if (bytes > m_limit - m_written) {
+    if (space > m_limit - m_spent) {
         m_exhausted = true;
         return false;
     }
-    if (bytes > m_room || m_sinceMeasure >= kMeasureSpacing) {
+    if (!m_measured || space > m_room || inodes > m_inodeRoom || m_sinceMeasure >= kMeasureSpacing ||
+        m_inodesSinceMeasure >= kMeasureEveryInodes) {
         // A file system that cannot be asked is not judged: the write itself tells.
-        if (!MeasureRoom()) {
-            m_room = std::numeric_limits<ULONGLONG>::max();
-            m_sinceMeasure = 0;
-        }
-        if (bytes > m_room) {
+        if (!MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
+        if (space > m_room || inodes > m_inodeRoom) {
             m_exhausted = true;
             return false;
         }
     }
-    m_room -= bytes;
-    m_sinceMeasure += bytes;
+    m_room -= space;
+    if (m_inodeRoom != kUnlimited) m_inodeRoom -= inodes;
+    m_sinceMeasure += space;
+    m_inodesSinceMeasure += inodes;
+    m_spent += space;
     m_written += bytes;
+    return true;
+}
+
+bool OutputBudget::TakeFolder() {
+    if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
+    return Spend(m_block, 1, 0);
+}
+
+bool OutputBudget::TakeFile(FileCharge& file) {
+    if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
+    file = FileCharge{};
+    if (!Spend(m_block, 1, 0)) return false;
+    file.blocks = 1;
+    return true;
+}
+
+bool OutputBudget::TakeBytes(FileCharge& file, ULONGLONG bytes) {
+    const ULONGLONG total = file.bytes + bytes;
+    if (total < bytes) {
+        m_exhausted = true;
+        return false;
+    }
+    const ULONGLONG blocks = BlocksFor(total, m_block);
+    const ULONGLONG extra = blocks > file.blocks ? blocks - file.blocks : 0;
+    if (extra > kUnlimited / m_block) {
+        m_exhausted = true;
+        return false;
+    }
+    if (!Spend(extra * m_block, 0, bytes)) return false;
+    file.bytes = total;
+    file.blocks = std::max(file.blocks, blocks);
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The two halves of Zip::Unzip and what they share. Internal to the engine.
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/Zip.h"
+#include "platform/core/ZipFormat.h"
 #include "platform/core/File.h"
 #include "platform/core/Types.h"
 
@@ -26,41 +28,95 @@ void SendProgressPosition(HWND window, WPARAM perMille);
 // error never leaves stale bytes behind the ones that came.
 ULONGLONG ReadUpTo(CFile& file, unsigned char* buffer, ULONGLONG count);
 
+// Packages stored whole inside the package: an attached document, the workbook
+// behind a chart. Their local headers and central directory belong to them, not
+// to the package being salvaged, and must never be taken for its own.
+class EmbeddedPackages {
+public:
+    EmbeddedPackages(CFile& file, ULONGLONG packageLength) : m_file(file), m_length(packageLength) {}
+
+    // True when the local header at headerOffset is a stored entry whose data is a
+    // package of its own; end is then the offset just past that inner package,
+    // found from the inner package's own end record, else from the entry's declared
+    // size, and the end of the file when the inner package was cut. The file's
+    // position is left as it was.
+    bool Find(const zip_format::LocalFileHeader& header, ULONGLONG headerOffset, ULONGLONG& end);
+
+private:
+    // Where the end record of the package that begins at start ends, or 0.
+    ULONGLONG EndRecordFor(ULONGLONG start);
+    ULONGLONG EndRecordAt(const unsigned char* record, ULONGLONG at, ULONGLONG start) const;
+
+    CFile& m_file;
+    const ULONGLONG m_length;
+    // End records met so far, by the start of the package that each describes;
+    // every byte is searched once, however many inner packages ask.
+    std::unordered_map<ULONGLONG, ULONGLONG> m_endsByStart;
+    ULONGLONG m_searchedTo = 0;
+};
+
 // Deflate's best ratio: a stream of length n never decodes to more than about
 // 1,032 n bytes, so an honest package expands at most this much in all.
 constexpr ULONGLONG kLargestExpansion = 1032;
 
-// What the salvage may still write. Two bounds hold over the whole call:
+// What one output file has cost so far: its bytes, and the blocks charged for them.
+struct FileCharge {
+    ULONGLONG bytes = 0;
+    ULONGLONG blocks = 0;
+};
+
+// What the salvage may still write. Output is counted as the file system spends
+// it: every file and every folder takes at least one block and one inode, and a
+// file's bytes are rounded up to whole blocks, so a million tiny files or empty
+// folders cost what they really take. Two bounds hold over the whole call:
 // - in total no more than kLargestExpansion times the package's length, which no
 //   honest package reaches, while a crafted one (many headers sharing one stream,
-//   a size field that lies) is stopped there;
-// - never so much that the output's file system falls below its free-space floor,
-//   so that the desktop and the other programs of the session keep room to work.
+//   a size field that lies, a name of hundreds of folders) is stopped there;
+// - never so much that the output's file system falls below its free-space floor
+//   or its free-inode floor, so that the desktop and the other programs of the
+//   session keep room to work.
+// Every Take* is true when the output may be made now and counts it as made; false
+// once either bound would be passed, and every later call is refused too.
 class OutputBudget {
 public:
     // floor 0: the default floor for the output folder's file system.
     OutputBudget(ULONGLONG packageLength, const CString& outFolder, ULONGLONG floor);
 
-    // True when bytes more may be written now, and counts them as written. False
-    // once either bound would be passed; every later call is refused too.
-    bool Take(ULONGLONG bytes);
-    ULONGLONG Written() const { return m_written; }
+    // A folder about to be made.
+    bool TakeFolder();
+    // A file about to be made (empty, or about to be written): its first block.
+    bool TakeFile(FileCharge& file);
+    // bytes more for a file started with TakeFile.
+    bool TakeBytes(FileCharge& file, ULONGLONG bytes);
+
+    ULONGLONG Written() const { return m_written; }  // bytes written to files
+    ULONGLONG Spent() const { return m_spent; }      // space charged, folders and rounding included
+    ULONGLONG BlockSize() const { return m_block; }
 
     // The default floor: 1 % of the file system, but at least 128 MiB (room for a
     // session's logs, caches and the program's own later steps on a small disk)
     // and at most 1 GiB (a large disk need not keep tens of gigabytes idle).
     static ULONGLONG DefaultFloor(ULONGLONG fileSystemSize);
+    // The inodes kept free: 1 % of them but at least 4,096, and never more than a
+    // tenth of a (tiny) file system's inodes.
+    static ULONGLONG DefaultInodeFloor(ULONGLONG fileSystemInodes);
 
 private:
-    // Bytes the output folder's file system lets this user write before its floor.
+    bool Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes);
+    // What the output folder's file system lets this user write before its floors.
     bool MeasureRoom();
 
     const ULONGLONG m_limit;
     const CString m_folder;
     ULONGLONG m_floor;
+    ULONGLONG m_block = 4096;        // the file system's allocation unit once measured
+    bool m_measured = false;
     ULONGLONG m_written = 0;
-    ULONGLONG m_room = 0;           // what may be written before the free space is measured again
-    ULONGLONG m_sinceMeasure = 0;   // written since then
+    ULONGLONG m_spent = 0;
+    ULONGLONG m_room = 0;            // space that may be spent before the free space is measured again
+    ULONGLONG m_inodeRoom = 0;       // likewise for files and folders
+    ULONGLONG m_sinceMeasure = 0;    // space spent since then
+    ULONGLONG m_inodesSinceMeasure = 0;
     bool m_exhausted = false;
 };
 

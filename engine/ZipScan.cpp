@@ -69,7 +69,11 @@ bool IsPlausibleHeader(const LocalFileHeader& header) {
 class PackageScanner {
 public:
     PackageScanner(Zip& zip, ULONGLONG packageLength)
-        : m_zip(zip), m_file(zip.m_File), m_length(packageLength), m_progress(zip.m_hProgressWnd, 1000) {}
+        : m_zip(zip),
+          m_file(zip.m_File),
+          m_length(packageLength),
+          m_progress(zip.m_hProgressWnd, 1000),
+          m_embedded(zip.m_File, packageLength) {}
 
     bool Run();
 
@@ -78,6 +82,8 @@ private:
 
     WindowResult ScanWindow(unsigned char* window, ULONGLONG& windowsDone);
     void ScanTail(ULONGLONG rangeEnd);
+    bool IsEmbeddedPackage(const unsigned char* tail, std::size_t at, std::size_t tailLength, ULONGLONG tailStart,
+                           ULONGLONG& end);
     bool EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength, std::size_t& dataEnd) const;
 
     void ReportPosition(ULONGLONG position) { m_progress.Report(static_cast<LONGLONG>(PerMille(position, m_length))); }
@@ -96,6 +102,10 @@ private:
     const ULONGLONG m_length;
     ProgressReporter m_progress;
     LocalFileHeader m_foundHeader;
+    EmbeddedPackages m_embedded;
+    // The end of the last package found stored inside the package: nothing before
+    // it is recorded, however the windows fall.
+    ULONGLONG m_resumeAt = 0;
 };
 
 bool PackageScanner::Run() {
@@ -131,6 +141,11 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
         // signature: a stop from a progress handler is seen before the next test, and
         // one from another thread within 10,000 bytes.
         if (IsStopRequested()) return WindowResult::Stopped;
+        if (windowStart + i < m_resumeAt) {
+            i = static_cast<std::size_t>(std::min<ULONGLONG>(kWindowTestEnd, m_resumeAt - windowStart));
+            ReportPosition(windowStart + i);
+            continue;
+        }
         // Plain bytes only advance the position; between two progress points nothing
         // but a signature needs attention.
         const std::size_t segmentEnd = std::min(kWindowTestEnd, NextProgressPoint(windowStart, i));
@@ -158,7 +173,13 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
         // The entry's data is skipped by its compressed size alone; the scan resumes
         // name length + extra length bytes before the data's end, which only costs
         // a few tests.
-        const ULONGLONG resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
+        ULONGLONG resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
+        // A package stored inside is stepped over whole, to its own end.
+        ULONGLONG innerEnd = 0;
+        if (m_embedded.Find(m_foundHeader, windowStart + i, innerEnd)) {
+            m_resumeAt = innerEnd;
+            resume = innerEnd - windowStart;
+        }
         const ULONGLONG windowsAhead = resume / kWindowSize;
         if (windowsAhead == 0) {
             i = static_cast<std::size_t>(resume);
@@ -196,6 +217,11 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
     std::size_t i = 0;
     while (i < testEnd && !m_zip.m_bCentralDirFound) {
         if (IsStopRequested()) return;
+        if (tailStart + i < m_resumeAt) {
+            i = static_cast<std::size_t>(std::min<ULONGLONG>(testEnd, m_resumeAt - tailStart));
+            ReportPosition(tailStart + i);
+            continue;
+        }
         const std::size_t segmentEnd = std::min(testEnd, NextProgressPoint(tailStart, i));
         const std::size_t at = FindSignature(bytes, i, segmentEnd);
         if (at == segmentEnd) {
@@ -212,18 +238,32 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
             break;
         }
         // The tail records every local header signature, even one inside an entry's
-        // data, unless the header is a stored entry that visibly ends where the next
-        // structure begins: that is a package stored inside the package (an embedded
-        // spreadsheet), whose own headers and central directory must not be taken
-        // for the outer package's.
+        // data, unless the header is a stored entry whose data is a package of its
+        // own (an attached document, the workbook behind a chart), or one that
+        // visibly ends where the next structure begins: the inner package's headers
+        // and central directory must not be taken for the outer package's.
         Record(tailStart + i);
         std::size_t dataEnd = 0;
-        if (EndsStoredEntry(bytes, i, tailLength, dataEnd))
+        ULONGLONG innerEnd = 0;
+        if (IsEmbeddedPackage(bytes, i, tailLength, tailStart, innerEnd)) {
+            m_resumeAt = innerEnd;
+            i = static_cast<std::size_t>(std::min<ULONGLONG>(testEnd, innerEnd - tailStart));
+        } else if (EndsStoredEntry(bytes, i, tailLength, dataEnd))
             i = dataEnd;
         else
             i += 4;
         ReportPosition(tailStart + i);
     }
+}
+
+// True when the whole header at `at` passes the window test and its data is a
+// package stored inside; end is then where that package ends.
+bool PackageScanner::IsEmbeddedPackage(const unsigned char* tail, std::size_t at, std::size_t tailLength,
+                                       ULONGLONG tailStart, ULONGLONG& end) {
+    if (tailLength - at < kLocalHeaderLength) return false;
+    LocalFileHeader header;
+    std::memcpy(header.bytes, tail + at, kLocalHeaderLength);
+    return IsPlausibleHeader(header) && m_embedded.Find(header, tailStart + at, end);
 }
 
 // True when the header at `at` passes the window test, describes stored data (equal

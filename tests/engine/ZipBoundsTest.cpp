@@ -124,14 +124,14 @@ const CutCase kCutCases[] = {
      }},
     {"InsideAnExtraField",
      [](Tree& expected) {
-         // The name is whole but no byte of data survives: an empty file, as for
-         // an entry whose compressed size is 0.
+         // The name is whole but the header is not, and no byte of data survives:
+         // a cut header makes no file.
          PackageBuilder b;
          b.AddDeflated("word/styles.xml", kStyles);
          auto& e = b.AddDeflated("word/document.xml", WordText(1000, 15));
          e.extra = Le16(0x5455) + Le16(5) + std::string(5, 'x');
          const BuiltPackage p = b.Build();
-         expected = {{"word/", ""}, {"word/styles.xml", kStyles}, {"word/document.xml", ""}};
+         expected = {{"word/", ""}, {"word/styles.xml", kStyles}};
          return p.bytes.substr(0, p.dataOffsets[1] - 3);
      }},
 };

@@ -135,8 +135,9 @@ const ExtractCase kExtractCases[] = {
          badWithCrc.header.crc32 = 0x1234;
          // The last entry's descriptor stands before the central directory.
          PackageBuilder::UseDataDescriptor(b.AddDeflated("last.xml", text));
-         expected = {{"signed.xml", text},      {"unsigned.xml", text}, {"stored.bin", media},
-                     {"header-sizes.xml", text}, {"bad-with-crc.xml", ""}, {"last.xml", text}};
+         // Both sizes stay 0: no file, whatever the header's CRC claims.
+         expected = {{"signed.xml", text},       {"unsigned.xml", text}, {"stored.bin", media},
+                     {"header-sizes.xml", text}, {"last.xml", text}};
          return b.Build().bytes;
      }},
     {"DescriptorWithoutNextOffsetIsNotRead",

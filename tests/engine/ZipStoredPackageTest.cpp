@@ -1,7 +1,7 @@
 // A package stored inside the package (the spreadsheet behind an embedded chart):
-// the tail scan skips a stored entry's data when the entry visibly ends where the
-// next structure begins, so the inner package's headers and central directory are
-// not taken for the document's own.
+// the scan steps over a stored entry's data when that data is a package of its own
+// or visibly ends where the next structure begins, so the inner package's headers
+// and central directory are not taken for the document's own.
 #include <algorithm>
 #include <functional>
 
@@ -71,42 +71,42 @@ TEST_F(ZipStoredPackageTest, OuterEntriesComeOutWithTheirOwnContent) {
     EXPECT_EQ(m_zip.m_HeaderOffsets, expected);
 }
 
-// Cut inside the workbook, its data no longer ends where a structure begins: every
-// signature counts again, as for any other damaged data.
+// Cut inside the workbook: the rest of the file is the workbook's, and none of
+// its headers is taken for the document's own.
 TEST_F(ZipStoredPackageTest, TruncatedInsideTheInnerPackage) {
     const BuiltPackage inner = InnerPackage();
     const BuiltPackage package = OuterPackage(inner.bytes);
     const std::size_t innerStart = package.dataOffsets[3];
     std::string cut = package.bytes.substr(0, innerStart + inner.localHeaderOffsets[3] + 10);
     EXPECT_EQ(Salvage(cut), 1);
-    EXPECT_EQ(Output(), (Tree{{"[Content_Types].xml", kInnerTypes},
+    EXPECT_EQ(Output(), (Tree{{"[Content_Types].xml", kOuterTypes},
                               {"_rels/", ""},
-                              {"_rels/.rels", kInnerRels},
+                              {"_rels/.rels", kOuterRels},
                               {"word/", ""},
                               {"word/document.xml", kDocument},
                               {"word/embeddings/", ""},
-                              {kEmbedding, cut.substr(innerStart)},  // what survives the cut
-                              {"xl/", ""},
-                              {"xl/workbook.xml", kInnerWorkbook}}));
+                              {kEmbedding, cut.substr(innerStart)}}));  // what survives the cut
+    EXPECT_EQ(m_zip.m_HeaderOffsets,
+              Offsets(package.localHeaderOffsets.begin(), package.localHeaderOffsets.begin() + 4));
 }
 
-// A wrong declared size breaks the match, and the inner headers are recorded again,
-// up to the inner central directory.
-TEST_F(ZipStoredPackageTest, DamagedDeclaredSizeFallsBackToEverySignature) {
+// A wrong declared size does not move the workbook's end: its own end record says
+// where it ends, and the document's entries after it come back.
+TEST_F(ZipStoredPackageTest, DamagedDeclaredSizeIsOverruledByTheInnerEndRecord) {
     const BuiltPackage inner = InnerPackage();
     const BuiltPackage package = OuterPackage(inner.bytes, [](testing_support::PackageEntry& e) {
         e.header.compressedSize += 1;
         e.header.uncompressedSize += 1;
     });
     EXPECT_EQ(Salvage(package.bytes), 1);
-    const std::size_t innerStart = package.dataOffsets[3];
-    Offsets expected(package.localHeaderOffsets.begin(), package.localHeaderOffsets.begin() + 4);
-    for (std::uint64_t offset : inner.localHeaderOffsets) expected.push_back(innerStart + offset);
-    expected.push_back(innerStart + inner.centralDirectoryOffset);
+    Offsets expected(package.localHeaderOffsets.begin(), package.localHeaderOffsets.end());
+    expected.push_back(package.centralDirectoryOffset);
     EXPECT_EQ(m_zip.m_HeaderOffsets, expected);
     const Tree out = Output();
-    EXPECT_EQ(out.at("[Content_Types].xml"), kInnerTypes);
-    EXPECT_EQ(out.count("word/styles.xml"), 0u);
+    EXPECT_EQ(out.at("[Content_Types].xml"), kOuterTypes);
+    EXPECT_EQ(out.at("word/styles.xml"), kStyles);
+    EXPECT_EQ(out.at("docProps/app.xml"), kApp);
+    EXPECT_EQ(out.count("xl/workbook.xml"), 0u);
 }
 
 // A stored entry whose data merely contains a signature is skipped as a whole, and
