@@ -42,6 +42,23 @@ std::string RawDeflate(const std::string& content, int level) {
     return out;
 }
 
+std::string DeflateThenDamage(const std::string& goodPart) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&stream, goodPart.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(goodPart.data()));
+    stream.avail_in = static_cast<uInt>(goodPart.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FULL_FLUSH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_OK) throw std::runtime_error("deflate failed");
+    // A final block of type 3, which no decoder accepts.
+    return out + std::string(8, '\xFF');
+}
+
 std::string IncompressibleBytes(std::size_t length, std::uint32_t seed) {
     std::string out(length, '\0');
     std::uint64_t state = 0x9E3779B97F4A7C15ull ^ seed;

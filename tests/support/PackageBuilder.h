@@ -107,6 +107,9 @@ private:
 // Raw deflate data (no zlib header or trailer) of content at the given level.
 std::string RawDeflate(const std::string& content, int level = 6);
 std::uint32_t Crc32(const std::string& content);
+// Raw deflate data that decodes to exactly goodPart and then fails: goodPart ends
+// on a full flush, and a block of the reserved type follows it.
+std::string DeflateThenDamage(const std::string& goodPart);
 // All that raw deflate data decodes to, as far as it goes (data cut short included).
 std::string DecodablePrefix(const std::string& data);
 // Packages built to multiply their output. FlushedZeroRuns: raw deflate data of
