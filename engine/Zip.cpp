@@ -14,6 +14,7 @@ int Zip::Unzip(CString packagePath, CString outFolder) {
     m_HeaderOffsets.clear();
     m_bCentralDirFound = false;
     m_nBytesWritten = 0;
+    m_nSpaceUsed = 0;
     // Without sharing: a package that another program is still writing is left
     // alone. Only a regular file is read, and the open never waits (on a FIFO).
     if (!m_File.Open(packagePath, CFile::modeRead | CFile::shareExclusive | CFile::regularFileOnly)) return 0;

@@ -26,9 +26,9 @@ public:
     //      device or folder: it is never waited on), or the scan buffer cannot be had;
     //      nothing has been written and no progress sent then;
     //    - a write failed (a full disk, an I/O error), the output folder's file
-    //      system reached its free-space floor, or the output reached its bound (the
-    //      most the deflate format can honestly expand the package to: 1,032 times
-    //      its length). The salvage stops at once; the files written so far stay,
+    //      system reached its free-space or free-inode floor, or the output reached
+    //      its bound (the most the deflate format can honestly expand the package
+    //      to: 1,032 times its length, counted in blocks as in m_nSpaceUsed). The salvage stops at once; the files written so far stay,
     //      the last of them possibly cut short, and the final progress is still sent.
     int Unzip(CString packagePath, CString outFolder);
 
@@ -45,4 +45,7 @@ public:
     ULONGLONG m_nFreeSpaceFloor = 0;
     // Bytes written to output files by the last call.
     ULONGLONG m_nBytesWritten = 0;
+    // Space the last call's output was charged, as its file system spends it: whole
+    // blocks per file, a block per folder made. This is what the bounds limit.
+    ULONGLONG m_nSpaceUsed = 0;
 };

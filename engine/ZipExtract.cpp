@@ -476,6 +476,7 @@ bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength)
         }
     }
     zip.m_nBytesWritten = budget.Written();
+    zip.m_nSpaceUsed = budget.Spent();
     return !extractor.CutShort();
 }
 

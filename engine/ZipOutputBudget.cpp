@@ -65,7 +65,7 @@ bool OutputBudget::MeasureRoom() {
     return true;
 }
 
-bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes) {
+bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes, ULONGLONG pending) {
     if (m_exhausted) return false;
     if (space > m_limit - m_spent) {
         m_exhausted = true;
@@ -75,6 +75,8 @@ bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes) {
         m_inodesSinceMeasure >= kMeasureEveryInodes) {
         // A file system that cannot be asked is not judged: the write itself tells.
         if (!MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
+        // Blocks charged to the open file but not yet filled still count as free.
+        m_room = m_room > pending ? m_room - pending : 0;
         if (space > m_room || inodes > m_inodeRoom) {
             m_exhausted = true;
             return false;
@@ -91,13 +93,13 @@ bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes) {
 
 bool OutputBudget::TakeFolder() {
     if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
-    return Spend(m_block, 1, 0);
+    return Spend(m_block, 1, 0, 0);
 }
 
 bool OutputBudget::TakeFile(FileCharge& file) {
     if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
     file = FileCharge{};
-    if (!Spend(m_block, 1, 0)) return false;
+    if (!Spend(m_block, 1, 0, 0)) return false;
     file.blocks = 1;
     return true;
 }
@@ -114,7 +116,9 @@ bool OutputBudget::TakeBytes(FileCharge& file, ULONGLONG bytes) {
         m_exhausted = true;
         return false;
     }
-    if (!Spend(extra * m_block, 0, bytes)) return false;
+    const ULONGLONG filled = (file.bytes + m_block - 1) / m_block;
+    const ULONGLONG pending = file.blocks > filled ? (file.blocks - filled) * m_block : 0;
+    if (!Spend(extra * m_block, 0, bytes, pending)) return false;
     file.bytes = total;
     file.blocks = std::max(file.blocks, blocks);
     return true;

@@ -102,7 +102,9 @@ public:
     static ULONGLONG DefaultInodeFloor(ULONGLONG fileSystemInodes);
 
 private:
-    bool Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes);
+    // pending: space charged to the open file that it does not fill yet, which a
+    // new measure would see as free.
+    bool Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes, ULONGLONG pending);
     // What the output folder's file system lets this user write before its floors.
     bool MeasureRoom();
 

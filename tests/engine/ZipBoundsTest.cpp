@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <functional>
 
 #include "FileSizeLimit.h"
+#include "SmallFileSystem.h"
 #include "SpecialFiles.h"
 #include "ZipTestFixture.h"
 #include "engine/ZipSalvage.h"
@@ -205,12 +207,132 @@ TEST_F(ZipFixture, SmallFreeSpaceFloorLetsTheSalvageRunToItsEnd) {
     EXPECT_EQ(Output(), (Tree{{"word/", ""}, {"word/document.xml", text}}));
 }
 
+// ---- Folders and tiny files cost what the file system spends on them ----
+
+std::uint64_t BlockSizeOf(const CString& folder) {
+    struct statvfs fs {};
+    EXPECT_EQ(::statvfs(ToUtf8(folder).c_str(), &fs), 0);
+    return fs.f_frsize ? fs.f_frsize : fs.f_bsize;
+}
+
+// A block for each folder, and each file's bytes in whole blocks, at least one.
+std::uint64_t SpaceTaken(const Tree& tree, std::uint64_t block) {
+    std::uint64_t space = 0;
+    for (const auto& [name, bytes] : tree)
+        space += block * std::max<std::uint64_t>(1, (bytes.size() + block - 1) / block);
+    return space;
+}
+
+// n names of pieces one-letter folders each, below a folder of their own, ending in
+// the file "x"; each entry as edit leaves it.
+std::string FolderChains(int n, int pieces, const std::function<void(testing_support::PackageEntry&)>& edit) {
+    PackageBuilder b;
+    for (int k = 0; k < n; ++k) {
+        std::string name = "d" + std::to_string(k) + "/";
+        for (int i = 0; i < pieces; ++i) name += "a/";
+        edit(b.AddStored(name + "x", "x"));
+    }
+    return b.Build(false).bytes;
+}
+
+struct SpaceCase {
+    const char* name;
+    std::function<std::string()> build;
+    int result;                 // 0 when the bound must stop the salvage
+    std::size_t filesAndFolders;  // what must be made when it is not stopped
+};
+
+const SpaceCase kSpaceCases[] = {
+    // About 1 KB whose one name (1,022 bytes) makes 510 folders: 2 MB of them.
+    {"OneNameOfHundredsOfFolders", [] { return FolderChains(1, 509, [](testing_support::PackageEntry&) {}); }, 0, 0},
+    {"ManyNamesOfAHundredFolders", [] { return FolderChains(20, 100, [](testing_support::PackageEntry&) {}); }, 0, 0},
+    // Both sizes 0: nothing to put in a file, so no file and no folder, whatever the CRC says.
+    {"EmptyEntriesWithACrc",
+     [] {
+         return FolderChains(200, 40, [](testing_support::PackageEntry& e) {
+             e.data.clear();
+             e.header.compressedSize = e.header.uncompressedSize = 0;
+             e.header.crc32 = 0xDEADBEEF;
+         });
+     },
+     1, 0},
+    // No data but a size: an empty file each, in folders of its own.
+    {"EmptyFilesInFolderChains",
+     [] {
+         return FolderChains(40, 30, [](testing_support::PackageEntry& e) {
+             e.data.clear();
+             e.header.compressedSize = 0;
+         });
+     },
+     0, 0},
+    // An honest package of many small parts in shared folders stays far below the bound.
+    {"ManySmallPartsInSharedFolders",
+     [] {
+         PackageBuilder b;
+         for (int k = 0; k < 300; ++k) b.AddDeflated("word/media/part" + std::to_string(k) + ".xml", "<p/>");
+         return b.Build().bytes;
+     },
+     1, 302},
+};
+
+class ZipSpaceTest : public ZipFixture, public ::testing::WithParamInterface<SpaceCase> {};
+
+TEST_P(ZipSpaceTest, FoldersAndFilesCountAgainstTheBound) {
+    const std::string package = GetParam().build();
+    const std::uint64_t bound = 1032ull * package.size();
+    EXPECT_EQ(Salvage(package), GetParam().result);
+    const Tree out = Output();
+    const std::uint64_t block = BlockSizeOf(OutFolder());
+    EXPECT_LE(m_zip.m_nSpaceUsed, bound);
+    EXPECT_LE(SpaceTaken(out, block), m_zip.m_nSpaceUsed);
+    if (GetParam().result == 0)
+        EXPECT_GT(m_zip.m_nSpaceUsed + 2 * block, bound);  // it went as far as the bound let it
+    else
+        EXPECT_EQ(out.size(), GetParam().filesAndFolders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, ZipSpaceTest, ::testing::ValuesIn(kSpaceCases), testing_support::CaseName());
+
+// Many one-byte files: each takes a whole block and an inode however little it
+// holds, and the floors count them so, on a small file system of the test's own.
+std::string TinyFiles(int n) {
+    PackageBuilder b;
+    for (int k = 0; k < n; ++k) b.AddStored("f" + std::to_string(k), "x");
+    return b.Build().bytes;
+}
+
+std::size_t FilesIn(const std::string& folder) { return testing_support::ListTree(FromUtf8(folder + "/")).size(); }
+
+TEST_F(ZipFixture, ManyTinyFilesKeepTheFreeSpaceFloor) {
+    testing_support::SmallFileSystem small(ToUtf8(Root()) + "/small", "size=24m,nr_inodes=100000");
+    if (!small.IsMounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    constexpr std::uint64_t kFloor = 8u << 20;
+    ASSERT_TRUE(testing_support::WriteFileBytes(PackagePath(), TinyFiles(8000)));  // 32 MB of blocks
+    m_zip.m_nFreeSpaceFloor = kFloor;
+    EXPECT_EQ(m_zip.Unzip(PackagePath(), FromUtf8(small.Folder() + "/")), 0);
+    EXPECT_GE(small.FreeBytes(), kFloor);
+    EXPECT_GT(FilesIn(small.Folder()), 3000u);  // it went on until the floor
+}
+
+TEST_F(ZipFixture, ManyTinyFilesKeepTheFreeInodeFloor) {
+    testing_support::SmallFileSystem small(ToUtf8(Root()) + "/small", "size=64m,nr_inodes=3000");
+    if (!small.IsMounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    ASSERT_TRUE(testing_support::WriteFileBytes(PackagePath(), TinyFiles(4000)));
+    m_zip.m_nFreeSpaceFloor = 1u << 20;
+    EXPECT_EQ(m_zip.Unzip(PackagePath(), FromUtf8(small.Folder() + "/")), 0);
+    EXPECT_GE(small.FreeInodes(), zip_salvage::OutputBudget::DefaultInodeFloor(small.Inodes()));
+    EXPECT_GT(FilesIn(small.Folder()), 2000u);
+}
+
 TEST(ZipOutputBudget, DefaultFloorIsOnePercentWithinItsLimits) {
     using zip_salvage::OutputBudget;
     constexpr std::uint64_t MiB = 1ull << 20;
     EXPECT_EQ(OutputBudget::DefaultFloor(4096 * MiB), 128 * MiB);        // a small disk keeps 128 MiB
     EXPECT_EQ(OutputBudget::DefaultFloor(50000 * MiB), 500 * MiB);       // 1 %
     EXPECT_EQ(OutputBudget::DefaultFloor(4000000 * MiB), 1024 * MiB);    // a large one at most 1 GiB
+    EXPECT_EQ(OutputBudget::DefaultInodeFloor(65536000), 655360u);        // 1 % of the inodes
+    EXPECT_EQ(OutputBudget::DefaultInodeFloor(100000), 4096u);            // at least 4,096
+    EXPECT_EQ(OutputBudget::DefaultInodeFloor(3000), 300u);               // but a tenth of a tiny one
 }
 
 // ---- What stands where the package or an entry belongs ----
