@@ -78,7 +78,8 @@ ULONGLONG EmbeddedPackages::EndRecordFor(ULONGLONG start) {
     return 0;
 }
 
-bool EmbeddedPackages::Find(const LocalFileHeader& header, ULONGLONG headerOffset, ULONGLONG& end) {
+bool EmbeddedPackages::Find(const LocalFileHeader& header, ULONGLONG headerOffset, const unsigned char* dataBytes,
+                            ULONGLONG& end) {
     const ULONGLONG size = header.CompressedSize();
     // Equal sizes are how the salvage knows stored data; a streaming writer gives
     // a stored entry no sizes until after its data.
@@ -89,10 +90,15 @@ bool EmbeddedPackages::Find(const LocalFileHeader& header, ULONGLONG headerOffse
     const ULONGLONG dataStart = headerOffset + kLocalHeaderLength + header.FileNameLength() + header.ExtraFieldLength();
     if (dataStart >= m_length || m_length - dataStart < 4) return false;
 
+    // Most stored data is a picture: settled from the bytes in hand, without a read.
+    if (dataBytes && !HasSignature(dataBytes, kLocalHeaderSignature)) return false;
     const ULONGLONG kept = m_file.GetPosition();
     unsigned char first[kEndRecordLength] = {};
-    m_file.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
-    bool found = ReadUpTo(m_file, first, 4) == 4 && HasSignature(first, kLocalHeaderSignature);
+    bool found = dataBytes != nullptr;
+    if (!found) {
+        m_file.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
+        found = ReadUpTo(m_file, first, 4) == 4 && HasSignature(first, kLocalHeaderSignature);
+    }
     if (found) {
         const ULONGLONG declaredEnd = sized ? dataStart + size : 0;
         end = 0;

@@ -190,7 +190,6 @@ void EntryExtractor::Extract(std::size_t index) {
         // decoded as far as the file goes, and its own end marks the data's end.
         sizes.compressed = m_length - dataStart;
         sizes.uncompressed = ~0ull;
-        sizes.crc = ~0u;  // the CRC went with the descriptor; this entry is not an empty one
     }
     // Folders and empty files give no file, and no folders either: an empty entry
     // has nothing to put in them, whatever its CRC says.

@@ -39,8 +39,10 @@ public:
     // package of its own; end is then the offset just past that inner package,
     // found from the inner package's own end record, else from the entry's declared
     // size, and the end of the file when the inner package was cut. The file's
-    // position is left as it was.
-    bool Find(const zip_format::LocalFileHeader& header, ULONGLONG headerOffset, ULONGLONG& end);
+    // position is left as it was. dataBytes: the entry's first four data bytes when
+    // the caller holds them, else null (they are read then).
+    bool Find(const zip_format::LocalFileHeader& header, ULONGLONG headerOffset, const unsigned char* dataBytes,
+              ULONGLONG& end);
 
 private:
     // Where the end record of the package that begins at start ends, or 0.

@@ -176,7 +176,10 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
         ULONGLONG resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
         // A package stored inside is stepped over whole, to its own end.
         ULONGLONG innerEnd = 0;
-        if (m_embedded.Find(m_foundHeader, windowStart + i, innerEnd)) {
+        const ULONGLONG dataAt = i + kLocalHeaderLength + static_cast<ULONGLONG>(m_foundHeader.FileNameLength()) +
+                                 m_foundHeader.ExtraFieldLength();
+        const unsigned char* dataBytes = dataAt + 4 <= kWindowSize ? window + dataAt : nullptr;
+        if (m_embedded.Find(m_foundHeader, windowStart + i, dataBytes, innerEnd)) {
             m_resumeAt = innerEnd;
             resume = innerEnd - windowStart;
         }
@@ -263,7 +266,10 @@ bool PackageScanner::IsEmbeddedPackage(const unsigned char* tail, std::size_t at
     if (tailLength - at < kLocalHeaderLength) return false;
     LocalFileHeader header;
     std::memcpy(header.bytes, tail + at, kLocalHeaderLength);
-    return IsPlausibleHeader(header) && m_embedded.Find(header, tailStart + at, end);
+    const ULONGLONG dataAt = at + kLocalHeaderLength + static_cast<ULONGLONG>(header.FileNameLength()) +
+                             header.ExtraFieldLength();
+    const unsigned char* dataBytes = dataAt + 4 <= tailLength ? tail + dataAt : nullptr;
+    return IsPlausibleHeader(header) && m_embedded.Find(header, tailStart + at, dataBytes, end);
 }
 
 // True when the header at `at` passes the window test, describes stored data (equal
