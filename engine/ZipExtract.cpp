@@ -294,9 +294,10 @@ bool EntryExtractor::OpenFolder(const CFolder& parent, const CString& piece, CFo
     // A folder costs a block and an inode like a file does; only one that is made
     // here is charged, so the folders every entry shares cost once.
     struct stat st {};
-    const bool exists = ::fstatat(parent.Descriptor(), ToUtf8(piece).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    const std::string native = ToUtf8(piece);
+    const bool exists = ::fstatat(parent.Descriptor(), native.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                         S_ISDIR(st.st_mode);
-    if (!exists && !m_budget.TakeFolder()) {
+    if (!exists && !m_budget.TakeFolder(native.size())) {
         m_cutShort = true;
         return false;
     }
@@ -322,7 +323,7 @@ bool EntryExtractor::PickTemporaryName(const OutputPlace& place, CString& name) 
 }
 
 bool EntryExtractor::OpenOutput(const OutputPlace& place, const CString& name, CFile& output) {
-    if (!m_budget.TakeFile(m_charge)) {
+    if (!m_budget.TakeFile(m_charge, ToUtf8(name).size())) {
         m_cutShort = true;
         return false;
     }

@@ -27,6 +27,11 @@ constexpr ULONGLONG kMeasureEveryInodes = 4096;
 constexpr ULONGLONG kSmallestBlock = 512;
 constexpr ULONGLONG kLargestBlock = 64 * 1024;
 
+// A folder's entry for a name: the name, rounded up to 4 bytes, and 8 bytes of
+// inode number, lengths and type, as the common Unix file systems store it. A
+// folder of many entries grows by these, beyond the first block charged for it.
+ULONGLONG FolderEntryBytes(std::size_t nameLength) { return 8 + ((static_cast<ULONGLONG>(nameLength) + 3) & ~3ull); }
+
 ULONGLONG BlocksFor(ULONGLONG bytes, ULONGLONG block) { return std::max<ULONGLONG>(1, (bytes + block - 1) / block); }
 }  // namespace
 
@@ -91,15 +96,15 @@ bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes, ULO
     return true;
 }
 
-bool OutputBudget::TakeFolder() {
+bool OutputBudget::TakeFolder(std::size_t nameLength) {
     if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
-    return Spend(m_block, 1, 0, 0);
+    return Spend(m_block + FolderEntryBytes(nameLength), 1, 0, 0);
 }
 
-bool OutputBudget::TakeFile(FileCharge& file) {
+bool OutputBudget::TakeFile(FileCharge& file, std::size_t nameLength) {
     if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
     file = FileCharge{};
-    if (!Spend(m_block, 1, 0, 0)) return false;
+    if (!Spend(m_block + FolderEntryBytes(nameLength), 1, 0, 0)) return false;
     file.blocks = 1;
     return true;
 }

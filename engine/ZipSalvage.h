@@ -68,9 +68,9 @@ struct FileCharge {
 };
 
 // What the salvage may still write. Output is counted as the file system spends
-// it: every file and every folder takes at least one block and one inode, and a
-// file's bytes are rounded up to whole blocks, so a million tiny files or empty
-// folders cost what they really take. Two bounds hold over the whole call:
+// it: every file and every folder takes at least one block and one inode, its
+// name takes room in its folder, and a file's bytes are rounded up to whole
+// blocks, so a million tiny files or empty folders cost what they really take. Two bounds hold over the whole call:
 // - in total no more than kLargestExpansion times the package's length, which no
 //   honest package reaches, while a crafted one (many headers sharing one stream,
 //   a size field that lies, a name of hundreds of folders) is stopped there;
@@ -84,10 +84,12 @@ public:
     // floor 0: the default floor for the output folder's file system.
     OutputBudget(ULONGLONG packageLength, const CString& outFolder, ULONGLONG floor);
 
-    // A folder about to be made.
-    bool TakeFolder();
-    // A file about to be made (empty, or about to be written): its first block.
-    bool TakeFile(FileCharge& file);
+    // A folder about to be made, under a name of nameLength bytes (which its parent
+    // folder must hold too).
+    bool TakeFolder(std::size_t nameLength);
+    // A file about to be made (empty, or about to be written): its first block and
+    // its name's place in its folder.
+    bool TakeFile(FileCharge& file, std::size_t nameLength);
     // bytes more for a file started with TakeFile.
     bool TakeBytes(FileCharge& file, ULONGLONG bytes);
 
