@@ -123,18 +123,6 @@ std::string Notes(const char* element, const char* note, const std::string& text
            "</w:t></w:r></w:p></w:" + n + "></w:" + e + ">";
 }
 
-std::string Picture(const std::string& relationshipId) {
-    return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"914400\" "
-           "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic "
-           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
-           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
-           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
-           "name=\"image1.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + relationshipId +
-           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
-           "cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
-           "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
-}
-
 std::string Numbering() {
     return kDeclaration + "<w:numbering xmlns:w=\"" + kW + "\"><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">"
            "<w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/><w:lvlJc w:val=\"left\"/>"
@@ -188,7 +176,7 @@ std::vector<CraftedPackage> CraftedPackages() {
          {"word/footer1.xml", kDeclaration + "<w:ftr xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>Foot</w:t></w:r></w:p></w:ftr>"}},
         {{"/word/header1.xml", "header+xml"}, {"/word/footer1.xml", "footer+xml"}}, {"Page body", "Section end"}));
 
-    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + ParagraphXml(Picture("rId2")) +
+    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + ParagraphXml(PictureRunXml("rId2")) +
                                                                       TextPara("Picture below")),
                                {{"rId2", kRelType + "image", "media/image1.png"}},
                                {{"word/media/image1.png", SolidPng(8, 0, 128, 0)}}, {},
@@ -283,7 +271,7 @@ std::vector<CraftedPackage> CraftedPackages() {
         {{"word/comments.xml",
           kDeclaration + "<w:comments xmlns:w=\"" + kW + "\" xmlns:r=\"" + kR + "\" xmlns:wp=\"http://schemas.openxmlformats.org/"
           "drawingml/2006/wordprocessingDrawing\"><w:comment w:id=\"0\" w:author=\"A\" w:initials=\"A\"><w:p>" +
-          Run("Remark") + Picture("rId1") + "</w:p></w:comment></w:comments>"}},
+          Run("Remark") + PictureRunXml("rId1") + "</w:p></w:comment></w:comments>"}},
         {{"/word/comments.xml", "comments+xml"}}, {"Before the comment", "Commented words"}));
 
     {
