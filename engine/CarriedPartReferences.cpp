@@ -22,6 +22,11 @@ bool IsGraphicHolder(const XmlName& name) {
     return IsMain(name) && (name.local == "drawing" || name.local == "pict" || name.local == "object");
 }
 
+// A drawing's click or hover link: the drawing is whole without it.
+bool IsDrawingLink(const XmlName& name) {
+    return name.uri == "http://schemas.openxmlformats.org/drawingml/2006/main" && name.local.starts_with("hlink");
+}
+
 struct Scan {
     enum class Action { kKeep, kRemove, kUnwrap };
     struct Open {
@@ -65,7 +70,7 @@ struct Scan {
             return;
         }
         std::size_t target = self;
-        for (std::size_t i = self + 1; i-- > 0;) {
+        for (std::size_t i = self + 1; !IsDrawingLink(name) && i-- > 0;) {
             if (s->open[i].holder) {
                 target = i;
                 break;

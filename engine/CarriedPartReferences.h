@@ -21,7 +21,8 @@ struct ByteRange {
 // the notes and comments that notes finds in the package:
 // - an element naming anything else goes, or, when it lies in a drawing, a
 //   picture or an embedded object, the innermost of those that holds it, since a
-//   drawing without its picture is refused as well;
+//   drawing without its picture is refused as well; a drawing's click or hover
+//   link goes alone;
 // - a hyperlink naming a missing relationship loses only its start and end tags,
 //   so its text stays.
 // cuts receives the ranges in file order, none inside another. False when the

@@ -40,10 +40,8 @@ std::set<std::string> RelationshipIds(const std::vector<PackageRelationship>& re
 
 bool NamesMissingRelationship(XmlAttributes attributes, const std::set<std::string>& keptIds) {
     for (XmlAttributes a = attributes; a && a[0]; a += 2) {
-        // Namespaced attribute names come as "uri local".
-        const std::string_view name(a[0]);
-        const std::string_view uri = name.substr(0, name.find(' '));
-        if (uri.size() == name.size() || (uri != kRelationshipIdNamespace && uri != kStrictRelationshipIdNamespace)) continue;
+        const std::string_view uri = SplitXmlName(a[0]).uri;
+        if (uri != kRelationshipIdNamespace && uri != kStrictRelationshipIdNamespace) continue;
         if (a[1][0] != '\0' && !keptIds.count(a[1])) return true;
     }
     return false;

@@ -153,7 +153,8 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         // The last section's page set-up, headers and footers close the body as
         // they closed the damaged one, when they came through whole.
         if (!out.Failed() && m_File.IsOpen()) {
-            const std::string section = FindFinalSection(m_File, m_Markers.empty() ? 0 : EndOfMarkedTag(m_Markers.back()));
+            const LONGLONG lastBlockEnd = m_Markers.empty() ? 0 : EndOfMarkedTag(m_Markers.back());
+            const std::string section = FindFinalSection(m_File, lastBlockEnd);
             const FinalSectionReferences sectionReferences(plan.DocumentRelationships());
             if (!section.empty() && check.Check(section, &sectionReferences, cuts)) WriteWithout(out, section, cuts);
         }

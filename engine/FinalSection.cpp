@@ -59,7 +59,8 @@ std::string FindFinalSection(CFile& file, LONGLONG notBefore) {
             pos = close;
             continue;
         }
-        if (open == std::string_view::npos || from + open < static_cast<ULONGLONG>(notBefore < 0 ? 0 : notBefore)) return {};
+        if (open == std::string_view::npos) return {};
+        if (notBefore > 0 && from + open < static_cast<ULONGLONG>(notBefore)) return {};
         const std::size_t tagEnd = text.find('>', open);
         if (tagEnd == std::string_view::npos || tagEnd >= end) return {};
         const bool empty = text[tagEnd - 1] == '/';

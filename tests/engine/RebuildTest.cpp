@@ -535,9 +535,9 @@ namespace {
 const std::string kDrawingNs = "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
                                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
                                "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
-std::string Drawing(const std::string& id) {
-    return "<w:drawing><wp:inline><a:graphic><a:graphicData><a:blip r:embed=\"" + id +
-           "\"/></a:graphicData></a:graphic></wp:inline></w:drawing>";
+std::string Drawing(const std::string& id, const std::string& link = "") {
+    return "<w:drawing><wp:inline><wp:docPr id=\"1\" name=\"P\">" + link + "</wp:docPr><a:graphic><a:graphicData>"
+           "<a:blip r:embed=\"" + id + "\"/></a:graphicData></a:graphic></wp:inline></w:drawing>";
 }
 const std::string kLinkText = "<w:r><w:t>link text</w:t></w:r>";
 
@@ -553,15 +553,18 @@ std::vector<std::string> RelationshipIdsIn(const std::string& rels) {
 TEST_F(RebuildFixture, CarriedPartsNameOnlyWhatThePackageHolds) {
     // Each run of the comment names something; the expected part keeps what the package holds.
     const std::string kept = "<w:r><w:t>kept</w:t></w:r><w:r>" + Drawing("rId1") + "</w:r>";
+    const std::string clickLink = "<a:hlinkClick r:id=\"rId9\"/>";
     const std::string web = "<w:hyperlink r:id=\"rId3\"><w:r><w:t>web</w:t></w:r></w:hyperlink>";
     const std::string commentsHead = "<w:comments " + kWordNs + " " + kRelationshipsNs + " " + kDrawingNs +
                                      "><w:comment w:id=\"0\"><w:p>";
     const std::string commentsTail = "</w:p></w:comment></w:comments>";
     const std::string comments =
-        commentsHead + kept + "<w:r>" + Drawing("rId2") + "</w:r><w:hyperlink r:id=\"rId9\">" + kLinkText +
+        commentsHead + kept + "<w:r>" + Drawing("rId1", clickLink) + "</w:r><w:r>" + Drawing("rId2") +
+        "</w:r><w:hyperlink r:id=\"rId9\">" + kLinkText +
         "</w:hyperlink>" + web + "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:pict><v:shape><v:imagedata "
         "r:id=\"rId2\"/></v:shape></w:pict></w:r><w:hyperlink r:id=\"rId9\"/>" + commentsTail;
-    const std::string mended = commentsHead + kept + "<w:r></w:r>" + kLinkText + web + "<w:r></w:r><w:r></w:r>" + commentsTail;
+    const std::string mended = commentsHead + kept + "<w:r>" + Drawing("rId1") + "</w:r><w:r></w:r>" + kLinkText + web +
+                               "<w:r></w:r><w:r></w:r>" + commentsTail;
     WriteTree(damaged, {
         {"word/_rels/document.xml.rels", Rels(Rel("rId1", "comments", "comments.xml") + Rel("rId2", "header", "header1.xml") +
                                               Rel("rId3", "footer", "footer1.xml"))},
