@@ -46,17 +46,17 @@ std::string FindFinalSection(CFile& file, LONGLONG notBefore) {
 
     // Back from the body's end over the section's start and end tags: a tracked
     // change of the section holds the former <w:sectPr> inside the current one.
+    // Each search goes on from where the last one of its kind stopped, so the
+    // walk stays linear however many tags the tail holds.
     int depth = 0;
-    std::size_t pos = end;
+    std::size_t open = FindSectionStartBefore(text, end);
+    std::size_t close = text.substr(0, end).rfind(kSectionEnd);
     for (;;) {
-        const std::size_t open = FindSectionStartBefore(text, pos);
-        const std::size_t close = text.substr(0, pos).rfind(kSectionEnd);
-        const bool closeIsLater = close != std::string_view::npos && (open == std::string_view::npos || close > open);
-        if (closeIsLater) {
+        if (close != std::string_view::npos && (open == std::string_view::npos || close > open)) {
             // The first tag met must be the one that ends right before the body's end.
             if (depth == 0 && close + kSectionEnd.size() != end) return {};
             ++depth;
-            pos = close;
+            close = text.substr(0, close).rfind(kSectionEnd);
             continue;
         }
         if (open == std::string_view::npos) return {};
@@ -70,7 +70,7 @@ std::string FindFinalSection(CFile& file, LONGLONG notBefore) {
             return std::string(text.substr(open, end - open));
         }
         if (!empty && --depth == 0) return std::string(text.substr(open, end - open));
-        pos = open;
+        open = FindSectionStartBefore(text, open);
     }
 }
 
