@@ -45,7 +45,11 @@ std::string ModernDocument(std::size_t size) {
                               {ParagraphXml(RunXml("c")), ParagraphXml(RunXml("d"))}});
         }
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + root + "<w:body>" + body +
+    // The body closes with its own last section, which the rebuild looks for from the end.
+    const std::string section = "<w:sectPr w:rsidR=\"00A1B2C3\"><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar "
+                                "w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+                                "w:footer=\"720\" w:gutter=\"0\"/><w:cols w:space=\"720\"/></w:sectPr>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + root + "<w:body>" + body + section +
            "</w:body></w:document>";
 }
 

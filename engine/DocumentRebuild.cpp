@@ -8,6 +8,7 @@
 #include "engine/DanglingReferences.h"
 #include "engine/DocumentRoot.h"
 #include "engine/DocxXmlScanner.h"
+#include "engine/FinalSection.h"
 #include "engine/PackagePlan.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/FileSystem.h"
@@ -149,6 +150,14 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         }
         if (!batch.empty()) writeBatch();
         std::string().swap(batch);
+        // The last section's page set-up, headers and footers close the body as
+        // they closed the damaged one, when they came through whole.
+        if (!out.Failed() && m_File.IsOpen()) {
+            const LONGLONG lastBlockEnd = m_Markers.empty() ? 0 : EndOfMarkedTag(m_Markers.back());
+            const std::string section = FindFinalSection(m_File, lastBlockEnd);
+            const FinalSectionReferences sectionReferences(plan.DocumentRelationships());
+            if (!section.empty() && check.Check(section, &sectionReferences, cuts)) WriteWithout(out, section, cuts);
+        }
         out.Bytes(kDocumentClose);
         const bool written = out.Flush();
         file.Close();

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/DanglingReferences.h"
 #include "engine/PartReplacement.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/FileSystem.h"
@@ -74,6 +75,7 @@ void PackagePlan::Make(const CString& damagedFolder, const CString& templateFold
     for (const std::string& file : m_templateFiles) m_candidates[file] = Part{};
     PreferRecoverableParts();
     FollowRelationships();
+    MendCarriedReferences();
     CompleteContentTypes();
 }
 
@@ -103,7 +105,7 @@ void PackagePlan::PreferRecoverableParts() {
 }
 
 bool PackagePlan::TakeFromDamaged(const std::string& part) {
-    if (part == kDocumentPart || part == kContentTypesPart) return false;
+    if (part == kDocumentPart || part == kContentTypesPart || m_unmendable.count(part)) return false;
     const CString source = m_damaged + FromUtf8(part);
     if (!IsPlainFile(source) || !IsSound(source)) return false;
     m_candidates[part] = Part{Origin::kDamaged, {}};
@@ -131,6 +133,7 @@ void PackagePlan::FollowRelationships() {
             all.clear();
             changed = true;
         }
+        if (DropRepeatedIds(all)) changed = true;
         std::vector<PackageRelationship>& kept = m_relationships[source];
         for (PackageRelationship& r : all) {
             if (r.IsExternal()) {
@@ -152,11 +155,7 @@ void PackagePlan::FollowRelationships() {
         }
         if (source.empty() && !reached.count(kDocumentPart)) {
             // The package must lead to the rebuilt document whatever its relationships said.
-            std::string id = "rIdDocument";
-            for (const PackageRelationship& r : kept) {
-                if (r.id == id) id += "1";
-            }
-            kept.push_back({id, std::string(kOfficeDocumentType), kDocumentPart, {}});
+            kept.push_back({UnusedRelationshipId(kept, "rIdDocument"), std::string(kOfficeDocumentType), kDocumentPart, {}});
             reached.insert(kDocumentPart);
             m_candidates[kDocumentPart].kind = "officeDocument";
             queue.push_back(kDocumentPart);
@@ -236,14 +235,64 @@ bool PackagePlan::Apply() const {
     }
     for (const std::string& part : m_final) {
         auto it = m_candidates.find(part);
-        if (it == m_candidates.end() || it->second.origin != Origin::kDamaged) continue;
+        if (it == m_candidates.end() || it->second.origin != Origin::kDamaged || m_referenceCuts.count(part)) continue;
         CreateFoldersOf(part);
         ReplacePath(m_damaged + FromUtf8(part), PathOf(part));
     }
+    if (!WriteMendedParts()) return false;
     for (const auto& [relsPart, source] : m_rewrittenRelationships) {
         CreateFoldersOf(relsPart);
         if (!WriteRelationships(PathOf(relsPart), m_relationships.at(source))) return false;
     }
     if (m_contentTypesChanged && !m_contentTypes.Write(PathOf(kContentTypesPart))) return false;
+    return true;
+}
+
+void PackagePlan::MendCarriedReferences() {
+    m_unmendable.clear();
+    m_mendScans.clear();
+    // A part that cannot be mended stays out; the relationships to it then go,
+    // and the parts that named it are looked at again.
+    for (;;) {
+        m_referenceCuts.clear();
+        const DanglingReferences notes(DocumentRelationships());
+        std::vector<std::string> unmendable;
+        for (const std::string& part : m_final) {
+            if (part == kDocumentPart || part == kContentTypesPart || part.ends_with(".rels") ||
+                !IsXmlPartName(FromUtf8(part))) {
+                continue;
+            }
+            const auto candidate = m_candidates.find(part);
+            if (candidate == m_candidates.end()) continue;
+            const auto relationships = m_relationships.find(part);
+            std::set<std::string> keptIds;
+            if (relationships != m_relationships.end()) keptIds = RelationshipIds(relationships->second);
+            MendScan& scan = m_mendScans[part];
+            // A part is read again only when what it may name has changed.
+            if (!scan.notes || scan.keptIds != keptIds || !scan.notes->SameNotesAs(notes)) {
+                scan.keptIds = std::move(keptIds);
+                scan.notes = notes;
+                scan.mendable =
+                    FindDanglingReferenceCuts(SourcePath(part, candidate->second.origin), scan.keptIds, notes, scan.cuts);
+            }
+            if (!scan.mendable)
+                unmendable.push_back(part);
+            else if (!scan.cuts.empty())
+                m_referenceCuts[part] = scan.cuts;
+        }
+        if (unmendable.empty()) return;
+        for (const std::string& part : unmendable) {
+            m_unmendable.insert(part);
+            m_candidates.erase(part);
+        }
+        FollowRelationships();
+    }
+}
+
+bool PackagePlan::WriteMendedParts() const {
+    for (const auto& [part, cuts] : m_referenceCuts) {
+        CreateFoldersOf(part);
+        if (!WriteWithoutRanges(SourcePath(part, m_candidates.at(part).origin), PathOf(part), cuts)) return false;
+    }
     return true;
 }

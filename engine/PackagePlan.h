@@ -4,12 +4,16 @@
 // the kept relationships reach is carried over with them, and nothing else: a
 // salvaged file that nothing references stays out. A damaged XML part never
 // replaces a sound one. The result is consistent: every internal relationship
-// target exists and every part has a content type.
+// target exists, every part has a content type, and no carried part names a
+// relationship, note or comment that the package lacks.
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/CarriedPartReferences.h"
+#include "engine/DanglingReferences.h"
 #include "engine/PackageContentTypes.h"
 #include "engine/PackageRelationships.h"
 #include "platform/core/CString.h"
@@ -45,7 +49,12 @@ private:
     // Takes part from the damaged folder when it holds a sound file of that name.
     bool TakeFromDamaged(const std::string& part);
     void FollowRelationships();
+    // Finds what each carried part must lose so that it names only what the
+    // package holds, and leaves out the parts that cannot be mended so.
+    void MendCarriedReferences();
     void CompleteContentTypes();
+    // Writes the mended parts into the template folder; false when one failed.
+    bool WriteMendedParts() const;
 
     CString m_damaged, m_template;
     std::vector<std::string> m_templateFiles;
@@ -55,6 +64,15 @@ private:
     // The kept relationships of each part reached, by the part's name ("" for the package).
     std::map<std::string, std::vector<PackageRelationship>> m_relationships;
     std::map<std::string, std::string> m_rewrittenRelationships;  // relationships part -> its source part
+    struct MendScan {
+        std::set<std::string> keptIds;
+        std::optional<DanglingReferences> notes;  // empty until the part is read
+        bool mendable = true;
+        std::vector<ByteRange> cuts;
+    };
+    std::map<std::string, MendScan> m_mendScans;
+    std::map<std::string, std::vector<ByteRange>> m_referenceCuts;  // part -> the bytes it loses
+    std::set<std::string> m_unmendable;                              // parts left out for what they name
     PackageContentTypes m_contentTypes;
     bool m_contentTypesChanged = false;
 };

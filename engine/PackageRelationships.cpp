@@ -1,5 +1,7 @@
 #include "engine/PackageRelationships.h"
 
+#include <unordered_set>
+
 #include "engine/XmlCheck.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
@@ -134,4 +136,19 @@ std::string ResolveTarget(std::string_view sourcePart, std::string_view target) 
     std::string out;
     for (const std::string& s : segments) out += (out.empty() ? "" : "/") + s;
     return out;
+}
+
+bool DropRepeatedIds(std::vector<PackageRelationship>& relationships) {
+    std::unordered_set<std::string> seen;
+    const std::size_t before = relationships.size();
+    std::erase_if(relationships, [&](const PackageRelationship& r) { return !seen.insert(r.id).second; });
+    return relationships.size() != before;
+}
+
+std::string UnusedRelationshipId(const std::vector<PackageRelationship>& relationships, const std::string& base) {
+    std::unordered_set<std::string> used;
+    for (const PackageRelationship& r : relationships) used.insert(r.id);
+    std::string id = base;
+    for (std::size_t n = 1; used.count(id); ++n) id = base + std::to_string(n);
+    return id;
 }

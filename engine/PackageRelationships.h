@@ -35,3 +35,10 @@ std::string EscapeXmlAttribute(std::string_view text);
 
 // Writes bytes as a new file at path; false, and nothing left, when it fails.
 bool WriteWholeFile(const CString& path, std::string_view bytes);
+
+// Keeps the first relationship of each Id and drops the later ones, which could
+// not be told apart; true when any was dropped.
+bool DropRepeatedIds(std::vector<PackageRelationship>& relationships);
+
+// base, or base followed by a number, whichever first is no Id of relationships.
+std::string UnusedRelationshipId(const std::vector<PackageRelationship>& relationships, const std::string& base);

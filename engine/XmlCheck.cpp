@@ -13,7 +13,7 @@
 namespace {
 // Between a namespace and a local name in the names that the parser reports; a
 // blank can stand in neither.
-constexpr char kNameSeparator = ' ';
+constexpr char kNameSeparator = kXmlNameSeparator;
 constexpr std::size_t kReadChunk = 64 << 10;
 
 XmlName SplitName(const char* name) {
@@ -46,6 +46,8 @@ bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 }  // namespace
+
+XmlName SplitXmlName(const char* name) { return SplitName(name); }
 
 const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std::string_view local) {
     for (XmlAttributes a = attributes; a && a[0]; a += 2) {

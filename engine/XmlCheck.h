@@ -20,6 +20,12 @@ struct XmlName {
 // Names of namespaced attributes are "uri local".
 using XmlAttributes = const char**;
 
+// What a parser made with namespaces stands between a name's namespace and its
+// local name; a blank can stand in neither.
+inline constexpr char kXmlNameSeparator = ' ';
+// Such a name ("uri local" or "local") split into its two halves.
+XmlName SplitXmlName(const char* name);
+
 // The value of the attribute (uri, local) or null.
 const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std::string_view local);
 

@@ -8,7 +8,9 @@
 #include "CraftedPackages.h"
 #include "DocumentBuilder.h"
 #include "PackageBuilder.h"
+#include "DamagedDocx.h"
 #include "TestSupport.h"
+#include "WriterConversion.h"
 #include "ZipArchiveReader.h"
 #include "engine/DocxXmlScanner.h"
 #include "engine/Zip.h"
@@ -122,4 +124,115 @@ TEST(AdvancedChain, ARebuiltPackageOpensInWriterWithTheRecoveredText) {
     }
     EXPECT_LT(text.find("Recovered first paragraph"), text.find("Cell A1"));
     EXPECT_LT(text.find("Cell B2"), text.find("Recovered last paragraph"));
+}
+
+namespace {
+
+const char kWordMain[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char kRelationshipIds[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char kDrawing[] = "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+const std::string kRelationshipType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+const std::string kPartType = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+
+std::string Xml(const std::string& text) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" + text;
+}
+std::string RelationshipsXml(const std::string& relationships) {
+    return Xml("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + relationships +
+               "</Relationships>");
+}
+std::string RelationshipXml(const std::string& id, const std::string& kind, const std::string& target) {
+    return "<Relationship Id=\"" + id + "\" Type=\"" + kRelationshipType + kind + "\" Target=\"" + target + "\"/>";
+}
+
+// A document with a header on its last section and a comment that shows a
+// picture. The comment's relationships and its picture come last in the
+// package, after a stored file that fills most of it, so a cut at a half or at
+// three quarters takes them and leaves the rest whole.
+std::string CommentedPackage() {
+    const std::string ns = std::string("xmlns:w=\"") + kWordMain + "\" xmlns:r=\"" + kRelationshipIds + "\" xmlns:wp=\"" +
+                           kDrawing + "\"";
+    const std::string document = Xml(
+        "<w:document " + ns + "><w:body>" + ParagraphXml(RunXml("Before the comment")) +
+        ParagraphXml("<w:commentRangeStart w:id=\"0\"/>" + RunXml("Commented words") +
+                     "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>") +
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+        "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+        "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>");
+    const std::string contentTypes = std::string(kContentTypes).substr(0, std::string(kContentTypes).size() - 8) +
+                                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                                     "<Override PartName=\"/word/comments.xml\" ContentType=\"" + kPartType + "comments+xml\"/>"
+                                     "<Override PartName=\"/word/header1.xml\" ContentType=\"" + kPartType + "header+xml\"/>"
+                                     "</Types>";
+    PackageBuilder builder;
+    builder.AddDeflated("[Content_Types].xml", contentTypes);
+    builder.AddDeflated("_rels/.rels", kPackageRels);
+    builder.AddDeflated("word/_rels/document.xml.rels",
+                        RelationshipsXml(RelationshipXml("rId1", "styles", "styles.xml") +
+                                         RelationshipXml("rId2", "comments", "comments.xml") +
+                                         RelationshipXml("rId3", "header", "header1.xml")));
+    builder.AddDeflated("word/document.xml", document);
+    builder.AddDeflated("word/styles.xml", kStyles);
+    builder.AddDeflated("word/comments.xml",
+                        Xml("<w:comments " + ns + "><w:comment w:id=\"0\" w:author=\"A\" w:initials=\"A\"><w:p>" +
+                            RunXml("Remark") + PictureRunXml("rId1") + "</w:p></w:comment></w:comments>"));
+    builder.AddDeflated("word/header1.xml", Xml(std::string("<w:hdr xmlns:w=\"") + kWordMain + "\"><w:p>" +
+                                                RunXml("Page head") + "</w:p></w:hdr>"));
+    builder.AddStored("word/media/filler.bin", IncompressibleBytes(64 * 1024));
+    builder.AddDeflated("word/_rels/comments.xml.rels",
+                        RelationshipsXml(RelationshipXml("rId1", "image", "media/image1.png")));
+    builder.AddStored("word/media/image1.png", SolidPng(8, 0, 128, 0));
+    return builder.Build().bytes;
+}
+
+struct CutCase {
+    const char* name;
+    int percent;       // of the package that is left
+    bool pictureKept;  // the comment still shows its picture
+};
+
+}  // namespace
+
+TEST(AdvancedChain, ACommentsPictureCutAwayLeavesAPackageWriterOpensWithItsHeader) {
+    if (!WriterIsAvailable()) GTEST_SKIP() << "LibreOffice Writer is not installed";
+    const CutCase kCases[] = {{"intact", 100, true}, {"cut at a half", 50, false}, {"cut at three quarters", 75, false}};
+    TestApp app;
+    TempFolder work;
+    const std::string whole = CommentedPackage();
+    std::vector<CString> packages;
+    for (const CutCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CString folder = work.Join(FromUtf8(std::to_string(c.percent) + "/"));
+        ASSERT_TRUE(CreateDirectoryW(folder));
+        const CString damaged = folder + L"Damaged.docx", extracted = folder + L"Damaged/", templ = folder + L"Sample docx/";
+        ASSERT_TRUE(WriteFileBytes(damaged, whole.substr(0, whole.size() * c.percent / 100)));
+        ASSERT_TRUE(CreateDirectoryW(extracted));
+        ASSERT_TRUE(CopyTemplateParts(templ));
+        Zip salvage;
+        ASSERT_EQ(salvage.Unzip(damaged, extracted), 1);
+        CDocxXmlScanner scanner;
+        ASSERT_EQ(scanner.OpenDocumentXml(extracted + L"word/document.xml"), 1);
+        scanner.ScanBlockMarkers();
+        scanner.CollapseTableMarkers();
+        EXPECT_EQ(scanner.RebuildDocumentXml(extracted, templ), 1);
+        scanner.m_File.Close();
+        packages.push_back(folder + L"Rebuilt" + FromUtf8(std::to_string(c.percent)) + L".docx");
+        EXPECT_EQ(scanner.ZipFolder(packages.back(), templ), 1);
+
+        ZipArchiveContents contents;
+        std::string error;
+        ASSERT_TRUE(ParseZipArchive(ReadFileBytes(packages.back()), contents, error)) << error;
+        const ZipEntryRecord* comments = contents.Find("word/comments.xml");
+        ASSERT_NE(comments, nullptr);
+        EXPECT_EQ(ZipEntryContent(*comments).find("<w:drawing>") != std::string::npos, c.pictureKept);
+        EXPECT_EQ(contents.Find("word/media/image1.png") != nullptr, c.pictureKept);
+    }
+    const auto texts = ConvertToTextWithWriter(packages);
+    const auto pages = ConvertToFlatOdtWithWriter(packages);
+    for (std::size_t i = 0; i < packages.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        ASSERT_TRUE(texts[i] && pages[i]) << "Writer could not load the rebuilt package";
+        EXPECT_NE(texts[i]->find("Commented words"), std::string::npos) << *texts[i];
+        EXPECT_NE(HeaderAndFooterText(*pages[i]).find("Page head"), std::string::npos);
+    }
 }

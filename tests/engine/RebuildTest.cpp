@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "engine/DocxXmlScanner.h"
 #include "engine/PartReplacement.h"
+#include "engine/XmlCheck.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
@@ -460,4 +461,158 @@ TEST_F(RebuildFixture, ADamagedParagraphIsLeftOutAndItsNeighboursAreKept) {
     EXPECT_EQ(Rebuild(doc, markers), 1);
     auto copy = [](const std::string& p) { return p.substr(0, p.size() - 6) + " </w:p>"; };
     EXPECT_EQ(RebuiltDocument(), Expected(copy(good1) + copy(good2)));
+}
+
+namespace {
+const std::string kRelationshipsNs = "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+const std::string kSectionRoot = "<w:document " + kWordNs + " " + kRelationshipsNs + ">";
+const std::string kLastPara = "<w:p w:rsidR=\"1\"><w:r><w:t>Last</w:t></w:r></w:p>";
+// A landscape page of two columns with a header, a footer and printer settings.
+const std::string kHeaderRef = "<w:headerReference w:type=\"default\" r:id=\"rId2\"/>";
+const std::string kFooterRef = "<w:footerReference w:type=\"default\" r:id=\"rId3\"/>";
+const std::string kPrinterRef = "<w:printerSettings r:id=\"rId8\"/>";
+const std::string kPage = "<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/><w:pgMar w:top=\"720\" "
+                          "w:right=\"720\" w:bottom=\"720\" w:left=\"720\" w:header=\"360\" w:footer=\"360\" "
+                          "w:gutter=\"0\"/><w:cols w:num=\"2\" w:space=\"708\"/>";
+std::string Section(const std::string& content) { return "<w:sectPr w:rsidR=\"00A1B2C3\">" + content + "</w:sectPr>"; }
+const std::string kBodyEnd = "</w:body></w:document>";
+
+struct SectionCase {
+    const char* name;
+    std::string lastBlock;  // the last paragraph, marked
+    std::string tail;       // what follows it
+    std::string expected;   // what the rebuilt body holds after the copied paragraph
+};
+
+void PrintTo(const SectionCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<SectionCase> SectionCases() {
+    const std::string whole = Section(kHeaderRef + kPage);
+    const std::string tracked = "<w:sectPr>" + kPage + "<w:sectPrChange w:id=\"1\" w:author=\"A\"><w:sectPr>"
+                                "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:sectPrChange></w:sectPr>";
+    const std::string inParagraph = "<w:p w:rsidR=\"1\"><w:pPr>" + whole + "</w:pPr><w:r><w:t>Last</w:t></w:r></w:p>";
+    return {
+        {"a final section whose header is carried is copied unchanged", kLastPara, whole + kBodyEnd, whole},
+        {"a footer whose part is missing is cut out of the final section", kLastPara,
+         Section(kHeaderRef + kFooterRef + kPage) + kBodyEnd, whole},
+        {"a relationship the document does not keep is cut out of the final section", kLastPara,
+         Section(kHeaderRef + kPage + kPrinterRef) + kBodyEnd, whole},
+        {"an empty final section", kLastPara, "<w:sectPr/>" + kBodyEnd, "<w:sectPr/>"},
+        {"a final section holding its tracked former self", kLastPara, tracked + kBodyEnd, tracked},
+        {"white space before the body's end", kLastPara, whole + "\r\n\t " + kBodyEnd, whole},
+        {"bytes after the document's end", kLastPara, whole + kBodyEnd + std::string(40, '\0'), whole},
+        {"a document cut inside its final section has none", kLastPara, whole.substr(0, whole.size() / 2), ""},
+        {"a document cut before its body's end has none", kLastPara, whole + "\r\n", ""},
+        {"the section of the last paragraph is not the body's", inParagraph, kBodyEnd, ""},
+        {"a section followed by more body content is not the final one", kLastPara,
+         whole + "<w:p w:rsidR=\"2\"/>" + kBodyEnd, ""},
+        {"a final section that uses an undeclared prefix is left out", kLastPara,
+         Section(kPage + "<w15:footnoteColumns w15:val=\"1\"/>") + kBodyEnd, ""},
+        {"a final section that is not well-formed is left out", kLastPara, Section("<w:pgSz w:w=\"1\">") + kBodyEnd, ""},
+    };
+}
+}  // namespace
+
+class RebuildFinalSection : public RebuildFixture, public ::testing::WithParamInterface<SectionCase> {};
+
+TEST_P(RebuildFinalSection, EndsTheBodyWithTheDamagedDocumentsOwnLastSection) {
+    const SectionCase& c = GetParam();
+    WriteTree(damaged, {{"word/_rels/document.xml.rels",
+                         Rels(Rel("rId2", "header", "header1.xml") + Rel("rId3", "footer", "footer1.xml"))},
+                        {"word/header1.xml", Part("hdr")}});
+    const std::string head = kDeclaration + kSectionRoot + "<w:body>";
+    const std::string doc = head + c.lastBlock + c.tail;
+    const int s = static_cast<int>(head.size()), e = ParaEndAt(doc, s);
+    EXPECT_EQ(Rebuild(doc, {{L"ParaStart", s}, {L"ParaEnd", e}}), 1);
+    const std::string copy = c.lastBlock.substr(0, c.lastBlock.size() - 6) + " </w:p>";
+    EXPECT_EQ(RebuiltDocument(), head + copy + c.expected + kBodyEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildFinalSection, ::testing::ValuesIn(SectionCases()),
+                         testing_support::CaseName());
+
+namespace {
+const std::string kDrawingNs = "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                               "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                               "xmlns:v=\"urn:schemas-microsoft-com:vml\"";
+std::string Drawing(const std::string& id, const std::string& link = "") {
+    return "<w:drawing><wp:inline><wp:docPr id=\"1\" name=\"P\">" + link + "</wp:docPr><a:graphic><a:graphicData>"
+           "<a:blip r:embed=\"" + id + "\"/></a:graphicData></a:graphic></wp:inline></w:drawing>";
+}
+const std::string kLinkText = "<w:r><w:t>link text</w:t></w:r>";
+
+// The Ids of the relationships in a .rels part's bytes, in order.
+std::vector<std::string> RelationshipIdsIn(const std::string& rels) {
+    std::vector<std::string> ids;
+    for (std::size_t at = rels.find(" Id=\""); at != std::string::npos; at = rels.find(" Id=\"", at + 1))
+        ids.push_back(rels.substr(at + 5, rels.find('"', at + 5) - at - 5));
+    return ids;
+}
+}  // namespace
+
+TEST_F(RebuildFixture, CarriedPartsNameOnlyWhatThePackageHolds) {
+    // Each run of the comment names something; the expected part keeps what the package holds.
+    const std::string kept = "<w:r><w:t>kept</w:t></w:r><w:r>" + Drawing("rId1") + "</w:r>";
+    const std::string clickLink = "<a:hlinkClick r:id=\"rId9\"/>";
+    const std::string web = "<w:hyperlink r:id=\"rId3\"><w:r><w:t>web</w:t></w:r></w:hyperlink>";
+    const std::string commentsHead = "<w:comments " + kWordNs + " " + kRelationshipsNs + " " + kDrawingNs +
+                                     "><w:comment w:id=\"0\"><w:p>";
+    const std::string commentsTail = "</w:p></w:comment></w:comments>";
+    const std::string comments =
+        commentsHead + kept + "<w:r>" + Drawing("rId1", clickLink) + "</w:r><w:r>" + Drawing("rId2") +
+        "</w:r><w:hyperlink r:id=\"rId9\">" + kLinkText +
+        "</w:hyperlink>" + web + "<w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:pict><v:shape><v:imagedata "
+        "r:id=\"rId2\"/></v:shape></w:pict></w:r><w:hyperlink r:id=\"rId9\"/>" + commentsTail;
+    const std::string mended = commentsHead + kept + "<w:r>" + Drawing("rId1") + "</w:r><w:r></w:r>" + kLinkText + web +
+                               "<w:r></w:r><w:r></w:r>" + commentsTail;
+    WriteTree(damaged, {
+        {"word/_rels/document.xml.rels", Rels(Rel("rId1", "comments", "comments.xml") + Rel("rId2", "header", "header1.xml") +
+                                              Rel("rId3", "footer", "footer1.xml"))},
+        {"word/comments.xml", comments},
+        {"word/_rels/comments.xml.rels", Rels(Rel("rId1", "image", "media/image1.png") + Rel("rId2", "image", "media/lost.png") +
+                                              Rel("rId3", "hyperlink", "http://example.com/", "External"))},
+        {"word/media/image1.png", "png"},
+        // A header whose root itself names what is gone cannot be mended: it stays
+        // out, and so does the document's reference to it.
+        {"word/header1.xml", "<w:hdr " + kWordNs + " " + kRelationshipsNs + " r:id=\"rId5\"><w:p/></w:hdr>"},
+        {"word/footer1.xml", "<w:ftr " + kWordNs + " " + kRelationshipsNs + " " + kDrawingNs + "><w:p><w:r>" + Drawing("rId4") + "</w:r></w:p></w:ftr>"},
+    });
+    const std::string head = kDeclaration + kSectionRoot + "<w:body>";
+    const std::string doc = head + kLastPara + Section(kHeaderRef + kFooterRef + kPage) + kBodyEnd;
+    const int s = static_cast<int>(head.size());
+    EXPECT_EQ(Rebuild(doc, {{L"ParaStart", s}, {L"ParaEnd", ParaEndAt(doc, s)}}), 1);
+
+    EXPECT_EQ(ReadFileBytes(templ + L"word/comments.xml"), mended);
+    EXPECT_EQ(ReadFileBytes(templ + L"word/footer1.xml"),
+              "<w:ftr " + kWordNs + " " + kRelationshipsNs + " " + kDrawingNs + "><w:p><w:r></w:r></w:p></w:ftr>");
+    EXPECT_FALSE(FileExists(templ + L"word/header1.xml"));
+    EXPECT_EQ(RelationshipIdsIn(ReadFileBytes(templ + L"word/_rels/document.xml.rels")),
+              (std::vector<std::string>{"rId1", "rId3"}));
+    EXPECT_NE(RebuiltDocument().find(Section(kFooterRef + kPage) + kBodyEnd), std::string::npos) << RebuiltDocument();
+    EXPECT_EQ(DanglingTargets(templ), std::vector<std::string>{});
+    for (const std::string& file : ListTree(templ)) {
+        if (IsXmlPartName(FromUtf8(file))) EXPECT_TRUE(IsWellFormedXmlFile(templ + FromUtf8(file))) << file;
+    }
+    EXPECT_FALSE(FileExists(templ + L"word/comments.xml~"));
+}
+
+TEST_F(RebuildFixture, PackageRelationshipIdsStayUniqueWhenTheDocumentOneIsAdded) {
+    const std::string properties =
+        "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+    WriteTree(damaged, {
+        {"_rels/.rels", Rels("<Relationship Id=\"rIdDocument1\" Type=\"" + properties + "\" Target=\"docProps/core.xml\"/>"
+                             "<Relationship Id=\"rIdDocument\" Type=\"" + properties + "\" Target=\"docProps/app.xml\"/>"
+                             "<Relationship Id=\"rIdDocument1\" Type=\"" + properties + "\" Target=\"docProps/custom.xml\"/>")},
+        {"docProps/core.xml", "<cp:coreProperties xmlns:cp=\"urn:cp\"/>"},
+        {"docProps/app.xml", "<Properties/>"},
+        {"docProps/custom.xml", "<Properties/>"},
+    });
+    EXPECT_EQ(Rebuild(kParaDoc, {}), 1);
+    const std::string rels = ReadFileBytes(templ + L"_rels/.rels");
+    EXPECT_EQ(RelationshipIdsIn(rels), (std::vector<std::string>{"rIdDocument1", "rIdDocument", "rIdDocument2"})) << rels;
+    EXPECT_NE(rels.find("Id=\"rIdDocument2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                        "officeDocument\" Target=\"word/document.xml\""),
+              std::string::npos)
+        << rels;
+    EXPECT_EQ(DanglingTargets(templ), std::vector<std::string>{});
 }

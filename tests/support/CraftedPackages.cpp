@@ -40,8 +40,20 @@ const std::string kSectionProperties =
     "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
     "w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>";
 
-std::string Document(const std::string& root, const std::string& body) {
-    return kDeclaration + root + "<w:body>" + body + kSectionProperties + "</w:body></w:document>";
+std::string Document(const std::string& root, const std::string& body, const std::string& section = kSectionProperties) {
+    return kDeclaration + root + "<w:body>" + body + section + "</w:body></w:document>";
+}
+
+// The last section of a landscape page with a header and a footer, as relationships rId2 and rId3.
+const std::string kHeadedSection =
+    "<w:sectPr w:rsidR=\"00A1B2C3\"><w:headerReference w:type=\"default\" r:id=\"rId2\"/><w:footerReference "
+    "w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"15840\" w:h=\"12240\" w:orient=\"landscape\"/><w:pgMar "
+    "w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" "
+    "w:gutter=\"0\"/><w:cols w:space=\"720\"/></w:sectPr>";
+
+std::string HeaderPart(const std::string& element, const std::string& text) {
+    return kDeclaration + "<w:" + element + " xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:" +
+           element + ">";
 }
 
 std::string Run(const std::string& text) { return RunXml(text, "", true); }
@@ -94,7 +106,7 @@ CraftedPackage Package(const char* name, const std::string& document, std::vecto
                        const std::vector<std::pair<std::string, std::string>>& overrides, std::vector<std::string> shown,
                        std::vector<std::string> notShown = {}) {
     documentRelationships.insert(documentRelationships.begin(), {"rId1", kRelType + "styles", "styles.xml"});
-    CraftedPackage package{name, std::move(moreParts), std::move(shown), std::move(notShown)};
+    CraftedPackage package{name, std::move(moreParts), std::move(shown), std::move(notShown), {}};
     package.parts.emplace("[Content_Types].xml", ContentTypes(overrides));
     package.parts.emplace("_rels/.rels", Relationships({{"rId1", kRelType + "officeDocument", "word/document.xml"}}));
     package.parts.emplace("word/_rels/document.xml.rels", Relationships(documentRelationships));
@@ -109,18 +121,6 @@ std::string Notes(const char* element, const char* note, const std::string& text
            "<w:separator/></w:r></w:p></w:" + n + "><w:" + n + " w:type=\"continuationSeparator\" w:id=\"0\"><w:p><w:r>"
            "<w:continuationSeparator/></w:r></w:p></w:" + n + "><w:" + n + " w:id=\"1\"><w:p><w:r><w:t>" + text +
            "</w:t></w:r></w:p></w:" + n + "></w:" + e + ">";
-}
-
-std::string Picture(const std::string& relationshipId) {
-    return "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"914400\" "
-           "cy=\"914400\"/><wp:docPr id=\"1\" name=\"Picture 1\"/><a:graphic "
-           "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
-           "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
-           "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
-           "name=\"image1.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"" + relationshipId +
-           "\"/><a:stretch><a:fillRect/></a:stretch></pic:blipFill><pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext "
-           "cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
-           "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>";
 }
 
 std::string Numbering() {
@@ -176,7 +176,7 @@ std::vector<CraftedPackage> CraftedPackages() {
          {"word/footer1.xml", kDeclaration + "<w:ftr xmlns:w=\"" + kW + "\"><w:p><w:r><w:t>Foot</w:t></w:r></w:p></w:ftr>"}},
         {{"/word/header1.xml", "header+xml"}, {"/word/footer1.xml", "footer+xml"}}, {"Page body", "Section end"}));
 
-    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + ParagraphXml(Picture("rId2")) +
+    packages.push_back(Package("a picture", Document(kModernRoot, TextPara("Picture above") + ParagraphXml(PictureRunXml("rId2")) +
                                                                       TextPara("Picture below")),
                                {{"rId2", kRelType + "image", "media/image1.png"}},
                                {{"word/media/image1.png", SolidPng(8, 0, 128, 0)}}, {},
@@ -197,7 +197,7 @@ std::vector<CraftedPackage> CraftedPackages() {
         {}, {}, {}, {"Outer before", "Inner cell", "Outer after", "Outer second", "After the table"}));
 
     {
-        CraftedPackage strict{"a strict-format document", {}, {"Strict paragraph", "Strict cell"}, {}};
+        CraftedPackage strict{"a strict-format document", {}, {"Strict paragraph", "Strict cell"}, {}, {}};
         strict.parts["[Content_Types].xml"] = ContentTypes({});
         strict.parts["_rels/.rels"] = Relationships({{"rId1", kStrictRelType + "officeDocument", "word/document.xml"}});
         strict.parts["word/_rels/document.xml.rels"] = Relationships({{"rId1", kStrictRelType + "styles", "styles.xml"}});
@@ -242,6 +242,53 @@ std::vector<CraftedPackage> CraftedPackages() {
         document.replace(document.find("xmlns:o="), 300, std::string(300, '\x1A'));
         packages.push_back(Package("a root start tag lost to damage", document, {}, {}, {},
                                    {"Kept without its root", "Second kept"}));
+    }
+
+    {
+        CraftedPackage headed = Package(
+            "a last section with its header and footer", Document(kPlainRoot, TextPara("Headed body"), kHeadedSection),
+            {{"rId2", kRelType + "header", "header1.xml"}, {"rId3", kRelType + "footer", "footer1.xml"}},
+            {{"word/header1.xml", HeaderPart("hdr", "Running head")}, {"word/footer1.xml", HeaderPart("ftr", "Running foot")}},
+            {{"/word/header1.xml", "header+xml"}, {"/word/footer1.xml", "footer+xml"}}, {"Headed body"});
+        headed.headerShown = {"Running head", "Running foot"};
+        packages.push_back(std::move(headed));
+    }
+
+    // The salvage kept the header and footer parts but lost the relationships
+    // that named them, so the last section's references name nothing.
+    packages.push_back(Package("a last section whose header relationships were lost",
+                               Document(kPlainRoot, TextPara("Body without its header"), kHeadedSection), {},
+                               {{"word/header1.xml", HeaderPart("hdr", "Lost head")}},
+                               {{"/word/header1.xml", "header+xml"}}, {"Body without its header"}));
+
+    // The comment's own relationships part and its picture were cut away.
+    packages.push_back(Package(
+        "a comment holding a picture whose relationships were cut",
+        Document(kModernRoot, TextPara("Before the comment") +
+                                  ParagraphXml("<w:commentRangeStart w:id=\"0\"/>" + Run("Commented words") +
+                                               "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>")),
+        {{"rId2", kRelType + "comments", "comments.xml"}},
+        {{"word/comments.xml",
+          kDeclaration + "<w:comments xmlns:w=\"" + kW + "\" xmlns:r=\"" + kR + "\" xmlns:wp=\"http://schemas.openxmlformats.org/"
+          "drawingml/2006/wordprocessingDrawing\"><w:comment w:id=\"0\" w:author=\"A\" w:initials=\"A\"><w:p>" +
+          Run("Remark") + PictureRunXml("rId1") + "</w:p></w:comment></w:comments>"}},
+        {{"/word/comments.xml", "comments+xml"}}, {"Before the comment", "Commented words"}));
+
+    {
+        // Package relationships whose Ids are those the rebuild would give the
+        // document's, and no relationship to the document.
+        CraftedPackage ids = Package("package relationship Ids taken by other parts",
+                                     Document(kPlainRoot, TextPara("Found by its own Id")), {},
+                                     {{"docProps/core.xml", kDeclaration + "<cp:coreProperties xmlns:cp=\"http://schemas."
+                                                            "openxmlformats.org/package/2006/metadata/core-properties\"/>"},
+                                      {"docProps/app.xml", kDeclaration + "<Properties xmlns=\"http://schemas.openxmlformats."
+                                                           "org/officeDocument/2006/extended-properties\"/>"}},
+                                     {}, {"Found by its own Id"});
+        ids.parts["_rels/.rels"] = Relationships(
+            {{"rIdDocument1", "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties",
+              "docProps/core.xml"},
+             {"rIdDocument", kRelType + "extended-properties", "docProps/app.xml"}});
+        packages.push_back(std::move(ids));
     }
 
     packages.push_back(Package("garbage bytes inside a paragraph",

@@ -19,6 +19,8 @@ struct CraftedPackage {
     std::vector<std::string> shown;
     // Words that must not show (left out as damaged).
     std::vector<std::string> notShown;
+    // Words that the headers and footers of the opened document must show.
+    std::vector<std::string> headerShown = {};
 };
 
 std::vector<CraftedPackage> CraftedPackages();

@@ -16,6 +16,10 @@ std::string RunXml(const std::string& text, const std::string& runProperties = "
 std::string ParagraphXml(const std::string& content, const std::string& attrs = " w:rsidR=\"00A1B2C3\"",
                          const std::string& paragraphProperties = "");
 
+// A run showing a picture of one inch square, the image named by relationshipId;
+// the prefixes wp and r must be declared around it.
+std::string PictureRunXml(const std::string& relationshipId);
+
 // Paragraph properties that number a paragraph (list level 0 of list 1).
 std::string NumberingProperties();
 

@@ -16,17 +16,15 @@ const char* WriterProgram() {
     return nullptr;
 }
 
-// The file's name with its extension replaced by ".txt", as the converter names it.
-CString TextNameFor(const CString& file) {
+// The file's name with its extension replaced by extension, as the converter names it.
+CString OutputNameFor(const CString& file, const wchar_t* extension) {
     CString name = file.Mid(file.ReverseFind(L'/') + 1);
     const int dot = name.ReverseFind(L'.');
-    return (dot < 0 ? name : name.Left(dot)) + L".txt";
+    return (dot < 0 ? name : name.Left(dot)) + extension;
 }
-}  // namespace
 
-bool WriterIsAvailable() { return WriterProgram() != nullptr; }
-
-std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vector<CString>& files) {
+std::vector<std::optional<std::string>> ConvertWithWriter(const std::vector<CString>& files, const std::string& filter,
+                                                         const wchar_t* extension) {
     std::vector<std::optional<std::string>> results(files.size());
     const char* program = WriterProgram();
     if (program == nullptr || files.empty()) return results;
@@ -34,11 +32,11 @@ std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vecto
     TempFolder work;
     const std::string profile = work.NativePath() + "/profile";
     const std::string start = std::string(program) + " --headless --norestore -env:UserInstallation=file://" + profile +
-                              " --convert-to txt:Text --outdir ";
+                              " --convert-to " + filter + " --outdir ";
     // One run converts every file (a start of Writer costs seconds); files of equal
     // names would overwrite each other's text, so then each gets its own run and folder.
     std::set<CString> names;
-    for (const CString& file : files) names.insert(TextNameFor(file));
+    for (const CString& file : files) names.insert(OutputNameFor(file, extension));
     const bool oneRun = names.size() == files.size();
     std::string command;
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -50,13 +48,45 @@ std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vecto
     if (std::system(command.c_str()) == -1) return results;
 
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const CString textFile = work.Path() + FromUtf8("out" + std::to_string(oneRun ? 0 : i)) + L"/" + TextNameFor(files[i]);
+        const CString textFile =
+            work.Path() + FromUtf8("out" + std::to_string(oneRun ? 0 : i)) + L"/" + OutputNameFor(files[i], extension);
         if (!FileExists(textFile)) continue;
         std::string text = ReadFileBytes(textFile);
         if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
         results[i] = text;
     }
     return results;
+}
+}  // namespace
+
+bool WriterIsAvailable() { return WriterProgram() != nullptr; }
+
+std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vector<CString>& files) {
+    return ConvertWithWriter(files, "txt:Text", L".txt");
+}
+
+std::vector<std::optional<std::string>> ConvertToFlatOdtWithWriter(const std::vector<CString>& files) {
+    return ConvertWithWriter(files, "fodt", L".fodt");
+}
+
+std::string HeaderAndFooterText(const std::string& flatOdt) {
+    std::string text;
+    for (const char* element : {"style:header", "style:footer", "style:header-first", "style:footer-first",
+                                "style:header-left", "style:footer-left"}) {
+        const std::string open = std::string("<") + element + ">", close = std::string("</") + element + ">";
+        for (std::size_t at = flatOdt.find(open); at != std::string::npos; at = flatOdt.find(open, at + 1)) {
+            const std::size_t end = flatOdt.find(close, at);
+            if (end == std::string::npos) break;
+            bool inTag = false;
+            for (std::size_t i = at; i < end; ++i) {
+                if (flatOdt[i] == '<') inTag = true;
+                else if (flatOdt[i] == '>') inTag = false;
+                else if (!inTag) text += flatOdt[i];
+            }
+            text += '\n';
+        }
+    }
+    return text;
 }
 
 }  // namespace testing_support

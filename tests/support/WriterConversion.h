@@ -18,4 +18,11 @@ bool WriterIsAvailable();
 // when Writer could not open that file.
 std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vector<CString>& files);
 
+// The same, as flat OpenDocument text (".fodt"): unlike the plain text it holds
+// the page styles, and with them the headers and footers Writer shows.
+std::vector<std::optional<std::string>> ConvertToFlatOdtWithWriter(const std::vector<CString>& files);
+
+// The text of the headers and footers of a flat OpenDocument text, one line each.
+std::string HeaderAndFooterText(const std::string& flatOdt);
+
 }  // namespace testing_support
