@@ -2,6 +2,7 @@
 
 #include "app/ParlowenApp.h"
 #include "app/pages/SuccessorPages.h"
+#include "platform/ui/UiThread.h"
 #include "res/ui/UiResourceIds.h"
 
 namespace {
@@ -128,6 +129,20 @@ void CQuorvixAddMultipleFilesDlg::ApplyCountLabelRule() {
         m_txtCountValue.SetWindowText(L"");
         m_txtCountValue.ShowWindow(SW_HIDE);
     }
+}
+
+void CQuorvixAddMultipleFilesDlg::AppendFiles(const std::vector<CString>& paths, int position) {
+    if (paths.empty()) return;
+    OnUiThread([&] {
+        const int first = m_lstFiles.InsertItems(m_lstFiles.GetItemCount(), paths, 0);
+        if (first < 0) return;
+        m_prgFiles.SetPos(position);
+        m_txtCurrentFile.SetWindowText(paths.back());
+        // Each file scrolls the list to the one listed last before it; of a
+        // batch, the last file's scroll is the one that stands.
+        const int lastBefore = first + static_cast<int>(paths.size()) - 1;
+        if (lastBefore > 0) m_lstFiles.EnsureVisible(lastBefore - 1, FALSE);
+    });
 }
 
 // ---- jobs ----

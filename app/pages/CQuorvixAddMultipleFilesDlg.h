@@ -4,6 +4,7 @@
 // to the save page. The list control is the only record of the chosen files; the
 // save page's job reads it through theApp.m_pFileList.
 #include <atomic>
+#include <vector>
 
 #include "app/pages/WizardPage.h"
 #include "platform/ui/ListCtrl.h"
@@ -70,6 +71,10 @@ public:
     // "Number of files:" and the count while the list holds files, else hidden.
     void ApplyCountLabelRule();
     void ShowNotice(LPCWSTR text) { Notice(text); }
+    // Appends the paths to the list in order (image 0), with the bar at position and
+    // the last path as the current file, scrolled as if each had been appended on
+    // its own; in one call on the UI thread.
+    void AppendFiles(const std::vector<CString>& paths, int position);
     // A job's very last step: from here on the page may start another.
     void OnJobEnded() { m_bJobActive.store(false); }
 
