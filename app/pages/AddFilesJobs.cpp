@@ -3,6 +3,7 @@
 // folder's tree). Both run on their own worker thread; every control operation is
 // carried to the UI thread while the job waits, so the files reach the list in
 // batches (FileListFiller.h).
+#include <utility>
 #include <vector>
 
 #include "app/ParlowenApp.h"
@@ -88,7 +89,7 @@ UINT AddFilesThreadProc(LPVOID param) {
                         listed.Flush();
                         page->ShowNotice(kInvalidFileNotice);
                     } else {
-                        listed.Append(current, k);
+                        listed.Append(std::move(current), k);
                         current.Empty();
                     }
                 } else if (!muted) {
@@ -136,11 +137,11 @@ UINT SearchFilesThreadProc(LPVOID param) {
                     bool muted = false;
                     CFileListFiller listed(*page);
                     for (int i = 0; i < hits; ++i) {
-                        const CString hit = page->m_arrFoundFiles[i];
+                        CString hit = page->m_arrFoundFiles[i];
                         if (listed.IsNotInList(hit) == 1) {
                             if (page->m_nListJobRunning.load() == 0) break;
                             if (PathExists(hit)) {
-                                listed.Append(hit, i + 1);
+                                listed.Append(std::move(hit), i + 1);
                             } else {
                                 listed.Flush();
                                 page->ShowNotice(hit + kInvalidFileNotice);

@@ -6,7 +6,6 @@
 // the job's own copy of the listed paths for the duplicate test and hands new
 // files to the page in batches, a few dozen hand-overs a second at most.
 #include <chrono>
-#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -29,16 +28,25 @@ public:
     int IsNotInList(const CString& path) const;
     // Path counts as listed from now on; the list shows it, and the bar stands at
     // position, at the next hand-over, which is made here once it is due.
-    void Append(const CString& path, int position);
+    void Append(CString path, int position);
     // Hands over every file still waiting. A job calls it before it shows a notice,
     // so that the user sees the list as it stands at that file, and before its end steps.
     void Flush();
 
 private:
-    static std::wstring Key(const CString& path);
+    // Paths equal without regard to the case of A-Z hash alike and compare equal,
+    // without a folded copy of either.
+    struct NoCaseHash {
+        std::size_t operator()(const CString& path) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(const CString& a, const CString& b) const {
+            return a.size() == b.size() && a.CompareNoCase(b.c_str()) == 0;
+        }
+    };
 
     CQuorvixAddMultipleFilesDlg& m_page;
-    std::unordered_set<std::wstring> m_listed;  // paths with A-Z taken as a-z
+    std::unordered_set<CString, NoCaseHash, NoCaseEqual> m_listed;
     std::vector<CString> m_waiting;             // appended, not yet handed over
     int m_position = 0;                         // the bar's position after the last appended
     std::chrono::steady_clock::time_point m_lastHandOver;
