@@ -1,7 +1,10 @@
 // The file-list page and its two jobs, run offscreen with the file dialog, the
 // folder browser and the message boxes answered by script.
+#include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
+#include <QScreen>
 #include <algorithm>
 #include <chrono>
 #include <deque>
@@ -650,6 +653,62 @@ const FillCase kFillCases[] = {
     {"add 3000 stopped once the list grows", IDC_BTN_ADD_FILES, 3000, 500, 0, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Batches, FileListFillTest, testing::ValuesIn(kFillCases), testing_support::CaseName());
+
+// Screenshots of the page while a search of 10,000 files fills its list and once it
+// has, for a person to look at. Taken only when asked for, under a real X server:
+//
+//   PARLOWEN_SCREENSHOT_DIR=$PWD/build/screenshots QT_QPA_PLATFORM=xcb
+//     xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/app_tests --gtest_filter='FileListScreenshot*'
+//   (one command line)
+class FileListScreenshotTest : public FileListPageTest {
+protected:
+    void SetUp() override {
+        m_folder = qEnvironmentVariable("PARLOWEN_SCREENSHOT_DIR");
+        if (m_folder.isEmpty()) GTEST_SKIP() << "set PARLOWEN_SCREENSHOT_DIR to take the screenshots";
+        QDir().mkpath(m_folder);
+        FileListPageTest::SetUp();
+    }
+    // The screen's picture of the page where there is a screen, else the page's own drawing.
+    void Save(const QString& name) {
+        QWidget* window = Page().GetWidget();
+        QPixmap shot;
+        QScreen* screen = window->screen();
+        if (screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            shot = screen->grabWindow(window->winId());
+        if (shot.isNull()) shot = window->grab();
+        const QString path = m_folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        EXPECT_EQ(shot.size(), QSize(780, 487));
+    }
+
+    QString m_folder;
+};
+
+TEST_F(FileListScreenshotTest, WhileAndAfterASearchOf10000Files) {
+    for (int folder = 0; folder < 100; ++folder) {
+        CString name;
+        name.Format(L"Scans %02d", folder);
+        ASSERT_TRUE(CreateDirectoryW(m_outside.Join(name)));
+        for (int file = 0; file < 100; ++file) {
+            CString path;
+            path.Format(L"%ls/Damaged report %05d.docx", name.c_str(), folder * 100 + file);
+            ASSERT_TRUE(WriteFileBytes(m_outside.Join(path), ""));
+        }
+    }
+    bool shotWhileFilling = false;
+    TracingBridge tracing([&] {
+        if (shotWhileFilling || Page().m_nListJobRunning.load() != 1 || Page().m_lstFiles.GetItemCount() < 2000) return;
+        shotWhileFilling = true;
+        // The job waits for this call: the bar and the list's scroll get their frame first.
+        Pump(300);
+        Save(QStringLiteral("file-list-filling.png"));
+    });
+    SearchFolder(Folder());
+    EXPECT_TRUE(shotWhileFilling);
+    EXPECT_EQ(CountText(), CString(L"10000"));
+    Pump(500);  // the list's last layout and scroll, then a frame
+    Save(QStringLiteral("file-list-after-search.png"));
+}
 
 // The save page's stand-in, while this page itself stays real.
 struct StandInSavePage {
