@@ -1,6 +1,7 @@
 #include "app/pages/FileListFiller.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 
@@ -27,11 +28,18 @@ void CFileListFiller::Append(CString path, int position) {
     m_listed.insert(path);
     m_waiting.push_back(std::move(path));
     m_position = position;
-    if (std::chrono::steady_clock::now() - m_lastHandOver >= kHandOverInterval) Flush();
+    if (std::chrono::steady_clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();
+}
+
+void CFileListFiller::HandOver() {
+    if (!m_waiting.empty()) {
+        m_page.QueueFiles(m_waiting, m_position);
+        m_handedOver = true;
+    }
+    m_lastHandOver = std::chrono::steady_clock::now();
 }
 
 void CFileListFiller::Flush() {
-    if (!m_waiting.empty()) m_page.AppendFiles(m_waiting, m_position);
-    m_waiting.clear();
-    m_lastHandOver = std::chrono::steady_clock::now();
+    HandOver();
+    if (std::exchange(m_handedOver, false)) m_page.ShowQueuedFiles();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QScreen>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -558,6 +559,17 @@ FillOutcome TakenOneByOne(const FillCase& c, const std::vector<CString>& candida
 
 class FileListFillTest : public FileListPageTest, public testing::WithParamInterface<FillCase> {};
 
+// Counts the calls a job posts to the UI thread, beside the ones it waits for.
+class PostCountingBridge : public TracingBridge {
+public:
+    using TracingBridge::TracingBridge;
+    void Post(std::function<void()> work) override {
+        ++posts;
+        TracingBridge::Post(std::move(work));
+    }
+    std::atomic<long> posts{0};
+};
+
 // A job's own steps besides its hand-overs of files: the dialog, the running and
 // idle states, the bar's range, one look at the list.
 constexpr long kJobStepCalls = 40;
@@ -599,7 +611,7 @@ TEST_P(FileListFillTest, ListIsThatOfTheFilesTakenOneByOne) {
     long calls = 0;
     bool goneDeleted = false;
     std::optional<std::size_t> stopAfter;
-    TracingBridge tracing([&] {
+    PostCountingBridge tracing([&] {
         ++calls;
         if (Page().m_nListJobRunning.load() != 1) return;
         if (c.button == IDC_BTN_SEARCH_FILES && !goneDeleted && Page().m_arrFoundFiles.GetSize() == c.files) {
@@ -640,7 +652,7 @@ TEST_P(FileListFillTest, ListIsThatOfTheFilesTakenOneByOne) {
     // One call per file would be thousands; a batch is handed over at most every
     // few dozen milliseconds, and a notice shows what came before it first.
     const long handOvers = 2 + static_cast<long>(tookMs / CFileListFiller::kHandOverInterval.count());
-    EXPECT_LE(calls, kJobStepCalls + 3 * static_cast<long>(notices.size()) + handOvers);
+    EXPECT_LE(calls + tracing.posts.load(), kJobStepCalls + 3 * static_cast<long>(notices.size()) + 2 * handOvers);
 }
 
 const FillCase kFillCases[] = {
@@ -695,14 +707,17 @@ TEST_F(FileListScreenshotTest, WhileAndAfterASearchOf10000Files) {
             ASSERT_TRUE(WriteFileBytes(m_outside.Join(path), ""));
         }
     }
+    // One file is listed already: its notice, a third of the way through, holds
+    // the job while the page is pictured.
+    const CString listed = m_outside.Join(L"Scans 30/Damaged report 03000.docx");
+    Page().m_lstFiles.InsertItem(0, listed, 0);
     bool shotWhileFilling = false;
-    TracingBridge tracing([&] {
-        if (shotWhileFilling || Page().m_nListJobRunning.load() != 1 || Page().m_lstFiles.GetItemCount() < 2000) return;
+    m_boxes.onBox = [&](const MessageBoxRequest& request) {
+        if (shotWhileFilling || request.text != listed + kAlreadyListed) return;
         shotWhileFilling = true;
-        // The job waits for this call: the bar and the list's scroll get their frame first.
-        Pump(300);
+        Pump(300);  // the bar and the list's scroll get their frame
         Save(QStringLiteral("file-list-filling.png"));
-    });
+    };
     SearchFolder(Folder());
     EXPECT_TRUE(shotWhileFilling);
     EXPECT_EQ(CountText(), CString(L"10000"));
