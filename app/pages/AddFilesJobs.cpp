@@ -1,8 +1,8 @@
 // The file-list page's two jobs and their helpers: "Add files" (a multiple-
 // selection file dialog) and "Search files" (a folder browser and a search of the
 // folder's tree). Both run on their own worker thread; every control operation is
-// carried to the UI thread while the job waits, so the files reach the list in
-// batches (FileListFiller.h).
+// carried to the UI thread while the job waits. The files themselves reach the
+// list in batches that the job does not wait for (FileListFiller.h).
 #include <utility>
 #include <vector>
 

@@ -53,8 +53,8 @@ private:
 
     CQuorvixAddMultipleFilesDlg& m_page;
     std::unordered_set<CString, NoCaseHash, NoCaseEqual> m_listed;
-    std::vector<CString> m_waiting;             // appended, not yet handed over
-    bool m_handedOver = false;                  // files were queued since the list last caught up
-    int m_position = 0;                         // the bar's position after the last appended
+    std::vector<CString> m_waiting;  // appended, not yet handed over
+    bool m_handedOver = false;       // files were queued since the list last caught up
+    int m_position = 0;              // the bar's position after the last appended
     std::chrono::steady_clock::time_point m_lastHandOver;
 };
