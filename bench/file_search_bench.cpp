@@ -4,10 +4,14 @@
 //   "Add files" with n files chosen at once in the file dialog.
 // Both run offscreen with the shell dialogs answered by their test hooks; the list
 // starts empty each time, so every file is tested against every file listed
-// before it. Goals: 10,000 files in at most 3 s, and 40,000 in at most 4.5 times
-// the time of 10,000.
+// before it. Goals: 10,000 files in at most 1 s, and 40,000 in at most 4.5 times
+// the time of 10,000, on an idle machine and on a busy one alike (the jobs hand
+// files to the list in batches, so the cost of a trip to the UI thread under load
+// is paid a few dozen times a second, not per file).
 //
 // Run: QT_QPA_PLATFORM=offscreen build/bench/file_search_bench
+// Busy: the same beside a load, e.g. one busy shell loop per core:
+//   for i in $(seq 8); do timeout 120 sh -c 'while :; do :; done' & done
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

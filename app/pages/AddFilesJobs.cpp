@@ -1,11 +1,14 @@
 // The file-list page's two jobs and their helpers: "Add files" (a multiple-
 // selection file dialog) and "Search files" (a folder browser and a search of the
 // folder's tree). Both run on their own worker thread; every control operation is
-// carried to the UI thread while the job waits.
+// carried to the UI thread while the job waits. The files themselves reach the
+// list in batches that the job does not wait for (FileListFiller.h).
+#include <utility>
 #include <vector>
 
 #include "app/ParlowenApp.h"
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
+#include "app/pages/FileListFiller.h"
 #include "app/pages/FileSearch.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/FileDialog.h"
@@ -31,16 +34,6 @@ bool ShowAlreadyListedNotice(const CString& path) {
     int answer = BCGPMessageBoxWithCheck(nullptr, path + kAlreadyListedNotice, kParlowenCaption,
                                          MB_OK | MB_ICONINFORMATION, kDoNotShowAgain, &checked);
     return answer == IDOK && checked;
-}
-
-// Appends path to the list, moves the bar to position and shows the path as the
-// current file. The list is scrolled to the item that was last before this one.
-void AppendToList(CQuorvixAddMultipleFilesDlg* page, const CString& path, int position) {
-    int before = page->m_lstFiles.GetItemCount();
-    page->m_lstFiles.InsertItem(LVIF_TEXT | LVIF_IMAGE, before, path, 0, 0, 0, 0);
-    page->m_prgFiles.SetPos(position);
-    page->m_txtCurrentFile.SetWindowText(path);
-    if (before > 0) page->m_lstFiles.EnsureVisible(before - 1, FALSE);
 }
 
 // The add job's current path: one string for every run of the job.
@@ -85,22 +78,26 @@ UINT AddFilesThreadProc(LPVOID param) {
             page->m_prgFiles.SetPos(0);
 
             CString& current = CurrentPath();
+            CFileListFiller listed(*page);
             int k = 0;
             for (POSITION pos = dialog.GetStartPosition(); pos;) {
                 ++k;
                 current = dialog.GetNextPathName(pos);
-                if (page->IsNotInList(current) == 1) {
+                if (listed.IsNotInList(current) == 1) {
                     if (page->m_nListJobRunning.load() == 0) break;
                     if (!PathExists(current)) {
+                        listed.Flush();
                         page->ShowNotice(kInvalidFileNotice);
                     } else {
-                        AppendToList(page, current, k);
+                        listed.Append(std::move(current), k);
                         current.Empty();
                     }
                 } else if (!muted) {
+                    listed.Flush();
                     muted = ShowAlreadyListedNotice(current);
                 }
             }
+            listed.Flush();
         }
         // The end steps run after Cancel as well.
         page->m_nListJobRunning.store(0);
@@ -138,18 +135,23 @@ UINT SearchFilesThreadProc(LPVOID param) {
                     int hits = page->m_arrFoundFiles.GetSize();
                     page->m_prgFiles.SetRange32(0, hits);
                     bool muted = false;
+                    CFileListFiller listed(*page);
                     for (int i = 0; i < hits; ++i) {
-                        const CString hit = page->m_arrFoundFiles[i];
-                        if (page->IsNotInList(hit) == 1) {
+                        CString hit = page->m_arrFoundFiles[i];
+                        if (listed.IsNotInList(hit) == 1) {
                             if (page->m_nListJobRunning.load() == 0) break;
-                            if (PathExists(hit))
-                                AppendToList(page, hit, i + 1);
-                            else
+                            if (PathExists(hit)) {
+                                listed.Append(std::move(hit), i + 1);
+                            } else {
+                                listed.Flush();
                                 page->ShowNotice(hit + kInvalidFileNotice);
+                            }
                         } else if (!muted) {
+                            listed.Flush();
                             muted = ShowAlreadyListedNotice(hit);
                         }
                     }
+                    listed.Flush();
                     page->m_nListJobRunning.store(0);
                     page->ShowIdleState();
                 }

@@ -1,7 +1,11 @@
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 
+#include <iterator>
+#include <utility>
+
 #include "app/ParlowenApp.h"
 #include "app/pages/SuccessorPages.h"
+#include "platform/ui/UiThread.h"
 #include "res/ui/UiResourceIds.h"
 
 namespace {
@@ -38,6 +42,7 @@ BEGIN_MESSAGE_MAP(CQuorvixAddMultipleFilesDlg, CWizardPage)
     ON_BN_CLICKED(IDC_BTN_SEARCH_FILES, &CQuorvixAddMultipleFilesDlg::OnBnClickedSearchFiles)
     ON_BN_CLICKED(IDC_BTN_REMOVE_FILES, &CQuorvixAddMultipleFilesDlg::OnBnClickedRemoveFiles)
     ON_BN_CLICKED(IDC_BTN_REMOVE_ALL, &CQuorvixAddMultipleFilesDlg::OnBnClickedRemoveAll)
+    ON_MESSAGE(WM_SHOW_QUEUED_FILES, &CQuorvixAddMultipleFilesDlg::OnShowQueuedFiles)
 END_MESSAGE_MAP()
 
 CQuorvixAddMultipleFilesDlg::CQuorvixAddMultipleFilesDlg(CWnd* parent)
@@ -128,6 +133,55 @@ void CQuorvixAddMultipleFilesDlg::ApplyCountLabelRule() {
         m_txtCountValue.SetWindowText(L"");
         m_txtCountValue.ShowWindow(SW_HIDE);
     }
+}
+
+void CQuorvixAddMultipleFilesDlg::QueueFiles(std::vector<CString>& paths, int position) {
+    if (paths.empty()) return;
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        if (m_queuedFiles.empty()) {
+            m_queuedFiles.swap(paths);
+        } else {
+            m_queuedFiles.insert(m_queuedFiles.end(), std::make_move_iterator(paths.begin()),
+                                 std::make_move_iterator(paths.end()));
+        }
+        m_queuedPosition = position;
+        post = !std::exchange(m_showPosted, true);
+    }
+    paths.clear();
+    // One message on its way is enough: it shows whatever is queued when it arrives.
+    if (post) PostMessage(WM_SHOW_QUEUED_FILES);
+}
+
+LRESULT CQuorvixAddMultipleFilesDlg::OnShowQueuedFiles(WPARAM, LPARAM) {
+    {
+        std::lock_guard<std::mutex> guard(m_queueLock);
+        m_showPosted = false;
+    }
+    ShowQueuedFiles();
+    return 0;
+}
+
+void CQuorvixAddMultipleFilesDlg::ShowQueuedFiles() {
+    OnUiThread([&] {
+        std::vector<CString> paths;
+        int position = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            paths.swap(m_queuedFiles);
+            position = m_queuedPosition;
+        }
+        if (paths.empty()) return;
+        const int first = m_lstFiles.InsertItems(m_lstFiles.GetItemCount(), paths, 0);
+        if (first < 0) return;
+        m_prgFiles.SetPos(position);
+        m_txtCurrentFile.SetWindowText(paths.back());
+        // Each file scrolls the list to the one listed last before it; of a
+        // batch, the last file's scroll is the one that stands.
+        const int lastBefore = first + static_cast<int>(paths.size()) - 1;
+        if (lastBefore > 0) m_lstFiles.EnsureVisible(lastBefore - 1, FALSE);
+    });
 }
 
 // ---- jobs ----

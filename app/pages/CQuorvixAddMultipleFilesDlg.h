@@ -4,6 +4,8 @@
 // to the save page. The list control is the only record of the chosen files; the
 // save page's job reads it through theApp.m_pFileList.
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "app/pages/WizardPage.h"
 #include "platform/ui/ListCtrl.h"
@@ -21,6 +23,9 @@ constexpr int IDC_TXT_COUNT_CAPTION = 1028;
 constexpr int IDC_TXT_COUNT_VALUE = 1029;
 constexpr int IDC_TXT_CURRENT_FILE = 1030;
 constexpr int IDC_TXT_STATUS = 1032;
+
+// The page's own message: show the files a job has queued.
+constexpr UINT WM_SHOW_QUEUED_FILES = WM_USER + 160;
 
 inline constexpr const wchar_t* kEmptyListNextNotice = L"Please add file(s) to continue the recovery process.";
 inline constexpr const wchar_t* kNothingToRemoveNotice = L"No file(s) is present in the list to remove.";
@@ -70,6 +75,15 @@ public:
     // "Number of files:" and the count while the list holds files, else hidden.
     void ApplyCountLabelRule();
     void ShowNotice(LPCWSTR text) { Notice(text); }
+    // ---- files handed over by a job (FileListFiller.h) ----
+    // Queues the paths (taken out of paths) to be appended to the list, the bar to
+    // stand at position once they are. From the job's thread, without waiting for
+    // the UI thread: that shows them at its next turn.
+    void QueueFiles(std::vector<CString>& paths, int position);
+    // Appends every queued path to the list in order (image 0), with the bar at the
+    // last position queued and the last path as the current file, scrolled as if
+    // each had been appended on its own. Returns when they are listed.
+    void ShowQueuedFiles();
     // A job's very last step: from here on the page may start another.
     void OnJobEnded() { m_bJobActive.store(false); }
 
@@ -96,6 +110,13 @@ protected:
 
 private:
     void StartJob(AFX_THREADPROC procedure);
+    LRESULT OnShowQueuedFiles(WPARAM, LPARAM);
+
+    // Files queued by a job and not yet listed; shared with the job's thread.
+    std::mutex m_queueLock;
+    std::vector<CString> m_queuedFiles;
+    int m_queuedPosition = 0;
+    bool m_showPosted = false;  // a WM_SHOW_QUEUED_FILES is on its way
 
     std::atomic<bool> m_bJobActive{false};
 };

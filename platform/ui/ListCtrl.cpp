@@ -300,35 +300,53 @@ int CListCtrl::InsertItem(int item, LPCWSTR text, int image) {
 }
 
 int CListCtrl::InsertItem(UINT mask, int item, LPCWSTR text, UINT, UINT, int image, LPARAM) {
-    CString caption = (mask & LVIF_TEXT) && text ? CString(text) : CString();
-    int imageIndex = (mask & LVIF_IMAGE) ? image : -1;
-    return OnUiThread([&]() -> int {
-        QWidget* w = GetWidget();
-        int at = std::clamp(item, 0, ItemCount(w));
-        if (auto* tree = AsReport(w)) {
-            if (tree->columnCount() == 0) tree->setColumnCount(1);
-            // A list shown down to its last row keeps showing its last row as rows
-            // are appended (a log stays on its newest line); one scrolled up by the
-            // user stays where it is.
-            const QScrollBar* scroll = tree->verticalScrollBar();
-            const bool following = at == tree->topLevelItemCount() && scroll->value() >= scroll->maximum();
+    const std::vector<CString> one{(mask & LVIF_TEXT) && text ? CString(text) : CString()};
+    const int imageIndex = (mask & LVIF_IMAGE) ? image : -1;
+    return OnUiThread([&]() -> int { return InsertRows(item, one, imageIndex); });
+}
+
+int CListCtrl::InsertItems(int item, const std::vector<CString>& texts, int image) {
+    if (texts.empty()) return -1;
+    return OnUiThread([&]() -> int { return InsertRows(item, texts, image); });
+}
+
+int CListCtrl::InsertRows(int item, const std::vector<CString>& texts, int imageIndex) {
+    QWidget* w = GetWidget();
+    const int at = std::clamp(item, 0, ItemCount(w));
+    if (auto* tree = AsReport(w)) {
+        if (tree->columnCount() == 0) tree->setColumnCount(1);
+        // A list shown down to its last row keeps showing its last row as rows
+        // are appended (a log stays on its newest line); one scrolled up by the
+        // user stays where it is.
+        const QScrollBar* scroll = tree->verticalScrollBar();
+        const bool following = at == tree->topLevelItemCount() && scroll->value() >= scroll->maximum();
+        const QIcon icon = IconOf(m_smallImages, imageIndex);
+        QList<QTreeWidgetItem*> rows;
+        rows.reserve(static_cast<qsizetype>(texts.size()));
+        for (const CString& text : texts) {
             auto* row = new QTreeWidgetItem();
-            row->setText(0, ToQString(caption));
+            row->setText(0, ToQString(text));
             row->setData(0, Qt::UserRole, imageIndex);
-            if (imageIndex >= 0) row->setIcon(0, IconOf(m_smallImages, imageIndex));
-            tree->insertTopLevelItem(at, row);
-            if (following) ScheduleScroll(tree, at);
-            return at;
+            if (imageIndex >= 0) row->setIcon(0, icon);
+            rows.append(row);
         }
-        if (auto* list = AsIcons(w)) {
-            auto* entry = new QListWidgetItem(ToQString(caption));
+        // One insertion: the view and the row index hear of the whole batch once.
+        tree->insertTopLevelItems(at, rows);
+        if (following) ScheduleScroll(tree, at + static_cast<int>(texts.size()) - 1);
+        return at;
+    }
+    if (auto* list = AsIcons(w)) {
+        const QIcon icon = IconOf(m_normalImages, imageIndex);
+        int next = at;
+        for (const CString& text : texts) {
+            auto* entry = new QListWidgetItem(ToQString(text));
             entry->setData(Qt::UserRole, imageIndex);
-            entry->setIcon(IconOf(m_normalImages, imageIndex));
-            list->insertItem(at, entry);
-            return at;
+            entry->setIcon(icon);
+            list->insertItem(next++, entry);
         }
-        return -1;
-    });
+        return at;
+    }
+    return -1;
 }
 
 BOOL CListCtrl::SetItemText(int item, int subItem, LPCWSTR text) {
@@ -357,6 +375,24 @@ CString CListCtrl::GetItemText(int item, int subItem) const {
         if (auto* tree = AsReport(w)) return FromQString(tree->topLevelItem(item)->text(subItem));
         if (auto* list = AsIcons(w)) return subItem == 0 ? FromQString(list->item(item)->text()) : CString();
         return CString();
+    });
+}
+
+std::vector<CString> CListCtrl::GetColumnTexts(int subItem) const {
+    return OnUiThread([&]() -> std::vector<CString> {
+        QWidget* w = GetWidget();
+        std::vector<CString> texts;
+        if (subItem < 0) return texts;
+        if (auto* tree = AsReport(w)) {
+            texts.reserve(static_cast<std::size_t>(tree->topLevelItemCount()));
+            for (int i = 0, n = tree->topLevelItemCount(); i < n; ++i)
+                texts.push_back(FromQString(tree->topLevelItem(i)->text(subItem)));
+        } else if (auto* list = AsIcons(w)) {
+            texts.reserve(static_cast<std::size_t>(list->count()));
+            for (int i = 0, n = list->count(); i < n; ++i)
+                texts.push_back(subItem == 0 ? FromQString(list->item(i)->text()) : CString());
+        }
+        return texts;
     });
 }
 

@@ -55,8 +55,15 @@ public:
     int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
     int InsertItem(int item, LPCWSTR text, int image = -1);
     int InsertItem(UINT mask, int item, LPCWSTR text, UINT state, UINT stateMask, int image, LPARAM param);
+    // Inserts one item per text at item, in order, each showing image (-1: none),
+    // in one call on the UI thread: a worker hands over thousands of rows at the
+    // cost of one. Returns the index of the first, or -1 when texts is empty or
+    // the control is no list.
+    int InsertItems(int item, const std::vector<CString>& texts, int image);
     BOOL SetItemText(int item, int subItem, LPCWSTR text);
     CString GetItemText(int item, int subItem) const;
+    // Every item's text in subItem, in item order, read in one call.
+    std::vector<CString> GetColumnTexts(int subItem) const;
     // The first item whose text in subItem equals text when the letters A-Z are
     // taken as equal to a-z (no other case folding); -1 when none. One pass on the
     // UI thread, so that a worker can test a list of thousands in one call.
@@ -80,6 +87,10 @@ public:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // On the UI thread: the rows of InsertItems; the image shown by them all is the
+    // one of the image list the view draws from.
+    int InsertRows(int item, const std::vector<CString>& texts, int imageIndex);
+
     CImageList* m_normalImages = nullptr;
     CImageList* m_smallImages = nullptr;
 };

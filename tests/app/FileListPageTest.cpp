@@ -1,15 +1,24 @@
 // The file-list page and its two jobs, run offscreen with the file dialog, the
 // folder browser and the message boxes answered by script.
+#include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QObject>
+#include <QScreen>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include "PageTestSupport.h"
+#include "TracingBridge.h"
 #include "app/pages/CParlowenDlg.h"
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 #include "app/pages/CQuorvixRecoveryModeDlg.h"
+#include "app/pages/FileListFiller.h"
 #include "platform/core/TextConversion.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FolderBrowser.h"
@@ -216,6 +225,10 @@ TEST_F(FileListPageTest, DuplicateTestFollowsEveryChangeOfTheList) {
     list.InsertItem(LVIF_TEXT, 0, L"/d/first.docx", 0, 0, 0, 0);
     list.InsertItem(LVIF_TEXT, list.GetItemCount(), L"/d/last.docx", 0, 0, 0, 0);
     check({{L"/d/FIRST.docx", 0}, {L"/d/Last.docx", 0}, {L"/d/renamed.docx", 0}});
+    list.InsertItems(1, {L"/d/Batch-A.docx", L"/d/batch-b.docx"}, 0);
+    list.InsertItems(list.GetItemCount(), {L"/d/batch-end.docx"}, 0);
+    check({{L"/d/batch-a.docx", 0}, {L"/D/BATCH-B.DOCX", 0}, {L"/d/Batch-End.docx", 0}, {L"/d/last.docx", 0},
+           {L"/d/batch-c.docx", 1}});
     list.DeleteAllItems();
     check({{L"/d/first.docx", 1}, {L"/d/last.docx", 1}});
 }
@@ -489,6 +502,227 @@ TEST_F(FileListPageTest, RemoveAllEmptiesTheListAndTheHitList) {
     EXPECT_EQ(CountText(), CString());
     ExpectIdle(false);
     EXPECT_EQ(m_boxes.boxes.size(), 1u);
+}
+
+// ---- thousands of files: the list is filled in batches ----
+
+// A job over thousands of files as a user meets them: some listed already (in
+// capitals), some gone by the time the job comes to them, Stop perhaps pressed
+// while the list fills. However the files are batched, the list, the bar, the
+// count and the notices are those of the files taken one by one, and every step
+// of the job shows a list that is a beginning of the final one.
+struct FillCase {
+    const char* name;
+    int button;          // the job: IDC_BTN_ADD_FILES or IDC_BTN_SEARCH_FILES
+    int files;           // the candidates, named in the order the job meets them
+    int listedEvery;     // every n-th is listed before the job, in capitals (0: none)
+    int goneEvery;       // every n-th is gone when the job comes to it (0: none)
+    bool muteFirst;      // every duplicate notice is answered with "Do not show again" ticked
+    bool stopOnceGrown;  // Stop, answered Yes, as soon as the list shows a file of this job
+};
+
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.name; }
+
+bool Every(int n, int k) { return n > 0 && k % n == 0; }
+
+// The list of the files taken one by one, the bar's position once each row is
+// listed (0 for the rows listed before the job), and the notices in order.
+struct FillOutcome {
+    std::vector<CString> listed;
+    std::vector<int> positions;
+    std::vector<CString> notices;
+};
+
+// stopAfter: the number of this job's files listed when Stop was confirmed.
+FillOutcome TakenOneByOne(const FillCase& c, const std::vector<CString>& candidates,
+                          const std::vector<CString>& before, std::optional<std::size_t> stopAfter) {
+    FillOutcome out{before, std::vector<int>(before.size(), 0), {}};
+    bool muted = false;
+    std::size_t added = 0;
+    for (int k = 1; k <= c.files; ++k) {
+        const CString& path = candidates[static_cast<std::size_t>(k - 1)];
+        if (Every(c.listedEvery, k)) {
+            if (!muted) out.notices.push_back(path + kAlreadyListed);
+            muted = muted || c.muteFirst;
+        } else if (stopAfter && added == *stopAfter) {
+            break;  // Stop is seen at the next file that is not yet listed
+        } else if (Every(c.goneEvery, k)) {
+            out.notices.push_back(c.button == IDC_BTN_ADD_FILES ? CString(kInvalidFile) : path + kInvalidFile);
+        } else {
+            out.listed.push_back(path);
+            out.positions.push_back(k);
+            ++added;
+        }
+    }
+    return out;
+}
+
+class FileListFillTest : public FileListPageTest, public testing::WithParamInterface<FillCase> {};
+
+// Counts the calls a job posts to the UI thread, beside the ones it waits for.
+class PostCountingBridge : public TracingBridge {
+public:
+    using TracingBridge::TracingBridge;
+    void Post(std::function<void()> work) override {
+        ++posts;
+        TracingBridge::Post(std::move(work));
+    }
+    std::atomic<long> posts{0};
+};
+
+// A job's own steps besides its hand-overs of files: the dialog, the running and
+// idle states, the bar's range, one look at the list.
+constexpr long kJobStepCalls = 40;
+
+TEST_P(FileListFillTest, ListIsThatOfTheFilesTakenOneByOne) {
+    const FillCase& c = GetParam();
+    std::vector<CString> candidates, before;
+    for (int k = 1; k <= c.files; ++k) {
+        CString name;
+        name.Format(L"f%05d.docx", k);
+        candidates.push_back(m_outside.Join(name));
+        // The search walks files that exist; the gone ones are deleted after its walk.
+        if (c.button == IDC_BTN_SEARCH_FILES || !Every(c.goneEvery, k)) {
+            ASSERT_TRUE(WriteFileBytes(candidates.back(), ""));
+        }
+        if (Every(c.listedEvery, k)) before.push_back(m_outside.Join(name.MakeUpper()));
+    }
+    Page().m_lstFiles.InsertItems(0, before, 0);
+    const FillOutcome whole = TakenOneByOne(c, candidates, before, std::nullopt);
+
+    // A notice about the k-th file comes with every file before it listed.
+    std::map<CString, int> numberOf;
+    for (std::size_t i = 0; i < candidates.size(); ++i) numberOf[candidates[i]] = static_cast<int>(i) + 1;
+    const auto listedBefore = [&](int k) {
+        return before.size() + static_cast<std::size_t>(std::count_if(whole.positions.begin(), whole.positions.end(),
+                                                                      [k](int p) { return p > 0 && p < k; }));
+    };
+    SetMessageBoxHook([&](const MessageBoxRequest& request) {
+        m_boxes.boxes.push_back(request);
+        for (const CString suffix : {kAlreadyListed, kInvalidFile}) {
+            const int at = request.text.GetLength() - suffix.GetLength();
+            auto named = at > 0 && request.text.Mid(at) == suffix ? numberOf.find(request.text.Left(at)) : numberOf.end();
+            if (named == numberOf.end()) continue;
+            EXPECT_EQ(static_cast<std::size_t>(Page().m_lstFiles.GetItemCount()), listedBefore(named->second))
+                << "when the notice about file " << named->second << " is shown";
+        }
+        return MessageBoxAnswer{(request.type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK, c.muteFirst};
+    });
+    long calls = 0;
+    bool goneDeleted = false;
+    std::optional<std::size_t> stopAfter;
+    PostCountingBridge tracing([&] {
+        ++calls;
+        if (Page().m_nListJobRunning.load() != 1) return;
+        if (c.button == IDC_BTN_SEARCH_FILES && !goneDeleted && Page().m_arrFoundFiles.GetSize() == c.files) {
+            goneDeleted = true;
+            for (int k = c.goneEvery; k > 0 && k <= c.files; k += c.goneEvery)
+                ASSERT_TRUE(DeleteFileW(candidates[static_cast<std::size_t>(k - 1)]));
+        }
+        const std::vector<CString> now = Page().m_lstFiles.GetColumnTexts(0);
+        ASSERT_LE(now.size(), whole.listed.size());
+        EXPECT_TRUE(std::equal(now.begin(), now.end(), whole.listed.begin())) << "rows in the order taken";
+        EXPECT_EQ(BarPos(), now.empty() ? 0 : whole.positions[now.size() - 1]) << "the bar at the last row listed";
+        if (c.stopOnceGrown && !stopAfter && now.size() > before.size()) {
+            stopAfter = now.size() - before.size();
+            Click(Page(), IDC_BTN_STOP);
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    if (c.button == IDC_BTN_ADD_FILES)
+        AddFiles(candidates);
+    else
+        SearchFolder(Folder());
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+
+    const FillOutcome expected = TakenOneByOne(c, candidates, before, stopAfter);
+    if (c.stopOnceGrown) {
+        ASSERT_TRUE(stopAfter.has_value());
+        EXPECT_LT(expected.listed.size(), whole.listed.size()) << "Stop came while the list was filling";
+    }
+    EXPECT_EQ(Page().m_lstFiles.GetColumnTexts(0), expected.listed);
+    std::vector<CString> notices = m_boxes.Texts();
+    std::erase(notices, CString(kStopQuestionText));
+    EXPECT_EQ(notices, expected.notices);
+    EXPECT_EQ(BarHigh(), c.files);
+    EXPECT_EQ(BarPos(), expected.positions.empty() ? 0 : expected.positions.back());
+    EXPECT_EQ(CountText(), std::to_wstring(expected.listed.size()));
+    ExpectIdle(!expected.listed.empty());
+    // One call per file would be thousands; a batch is handed over at most every
+    // few dozen milliseconds, and a notice shows what came before it first.
+    const long handOvers = 2 + static_cast<long>(tookMs / CFileListFiller::kHandOverInterval.count());
+    EXPECT_LE(calls + tracing.posts.load(), kJobStepCalls + 3 * static_cast<long>(notices.size()) + 2 * handOvers);
+}
+
+const FillCase kFillCases[] = {
+    {"add 3000 new files", IDC_BTN_ADD_FILES, 3000, 0, 0, false, false},
+    {"search 3000, every 10th listed, muted at the first notice", IDC_BTN_SEARCH_FILES, 3000, 10, 0, true, false},
+    {"add 1500, every 250th listed, each noticed", IDC_BTN_ADD_FILES, 1500, 250, 0, false, false},
+    {"add 1500, every 300th gone", IDC_BTN_ADD_FILES, 1500, 0, 300, false, false},
+    {"search 1500, every 7th listed and every 400th gone, muted", IDC_BTN_SEARCH_FILES, 1500, 7, 400, true, false},
+    {"search 3000 stopped once the list grows", IDC_BTN_SEARCH_FILES, 3000, 500, 0, false, true},
+    {"add 3000 stopped once the list grows", IDC_BTN_ADD_FILES, 3000, 500, 0, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Batches, FileListFillTest, testing::ValuesIn(kFillCases), testing_support::CaseName());
+
+// Screenshots of the page while a search of 10,000 files fills its list and once it
+// has, for a person to look at. Taken only when asked for, under a real X server:
+//
+//   PARLOWEN_SCREENSHOT_DIR=$PWD/build/screenshots QT_QPA_PLATFORM=xcb
+//     xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/app_tests --gtest_filter='FileListScreenshot*'
+//   (one command line)
+class FileListScreenshotTest : public FileListPageTest {
+protected:
+    void SetUp() override {
+        m_folder = qEnvironmentVariable("PARLOWEN_SCREENSHOT_DIR");
+        if (m_folder.isEmpty()) GTEST_SKIP() << "set PARLOWEN_SCREENSHOT_DIR to take the screenshots";
+        QDir().mkpath(m_folder);
+        FileListPageTest::SetUp();
+    }
+    // The screen's picture of the page where there is a screen, else the page's own drawing.
+    void Save(const QString& name) {
+        QWidget* window = Page().GetWidget();
+        QPixmap shot;
+        QScreen* screen = window->screen();
+        if (screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            shot = screen->grabWindow(window->winId());
+        if (shot.isNull()) shot = window->grab();
+        const QString path = m_folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(shot.save(path)) << path.toStdString();
+        EXPECT_EQ(shot.size(), QSize(780, 487));
+    }
+
+    QString m_folder;
+};
+
+TEST_F(FileListScreenshotTest, WhileAndAfterASearchOf10000Files) {
+    for (int folder = 0; folder < 100; ++folder) {
+        CString name;
+        name.Format(L"Scans %02d", folder);
+        ASSERT_TRUE(CreateDirectoryW(m_outside.Join(name)));
+        for (int file = 0; file < 100; ++file) {
+            CString path;
+            path.Format(L"%ls/Damaged report %05d.docx", name.c_str(), folder * 100 + file);
+            ASSERT_TRUE(WriteFileBytes(m_outside.Join(path), ""));
+        }
+    }
+    // One file is listed already: its notice, a third of the way through, holds
+    // the job while the page is pictured.
+    const CString listed = m_outside.Join(L"Scans 30/Damaged report 03000.docx");
+    Page().m_lstFiles.InsertItem(0, listed, 0);
+    bool shotWhileFilling = false;
+    m_boxes.onBox = [&](const MessageBoxRequest& request) {
+        if (shotWhileFilling || request.text != listed + kAlreadyListed) return;
+        shotWhileFilling = true;
+        Pump(300);  // the bar and the list's scroll get their frame
+        Save(QStringLiteral("file-list-filling.png"));
+    };
+    SearchFolder(Folder());
+    EXPECT_TRUE(shotWhileFilling);
+    EXPECT_EQ(CountText(), CString(L"10000"));
+    Pump(500);  // the list's last layout and scroll, then a frame
+    Save(QStringLiteral("file-list-after-search.png"));
 }
 
 // The save page's stand-in, while this page itself stays real.

@@ -258,6 +258,14 @@ TEST_F(ControlsTest, ReportListKeepsOrderSelectionAndColumns) {
     EXPECT_EQ(m_report.GetItemText(2, 0), CString(L"/f/4.docx"));
     EXPECT_TRUE(m_report.EnsureVisible(2, FALSE));
     EXPECT_FALSE(m_report.DeleteItem(7));
+    // A batch goes in at its index in its own order, beside the rows inserted one by one.
+    EXPECT_EQ(m_report.InsertItems(1, {L"/g/a.docx", L"/g/b.docx"}, 0), 1);
+    EXPECT_EQ(m_report.InsertItems(99, {L"/g/end.docx"}, 0), 5) << "an index past the end appends";
+    EXPECT_EQ(m_report.InsertItems(0, {}, 0), -1);
+    EXPECT_EQ(m_report.GetColumnTexts(0), (std::vector<CString>{L"/f/0.docx", L"/g/a.docx", L"/g/b.docx", L"/f/2.docx",
+                                                                L"/f/4.docx", L"/g/end.docx"}));
+    EXPECT_EQ(m_report.GetItemImage(2), 0);
+    EXPECT_TRUE(m_report.GetColumnTexts(-1).empty());
     m_report.SetExtendedStyle(m_report.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     EXPECT_EQ(m_report.GetExtendedStyle(), 0x421u);
     EXPECT_TRUE(m_report.DeleteAllItems());
@@ -278,6 +286,8 @@ TEST_F(ControlsTest, ReportListShownToItsEndFollowsAppendedRows) {
     };
     for (int i = 0; i < 300; ++i) m_report.InsertItem(m_report.GetItemCount(), L"Image recovered...");
     EXPECT_TRUE(PumpEventsUntil(lastRowShown, 2000)) << "the newest line is in view";
+    m_report.InsertItems(m_report.GetItemCount(), std::vector<CString>(200, L"batch"), -1);
+    EXPECT_TRUE(PumpEventsUntil(lastRowShown, 2000)) << "the last line of a batch is in view";
 
     tree->scrollToTop();
     Pump(60);

@@ -1,0 +1,60 @@
+#pragma once
+// How the file-list page's jobs put files into the list. Each control operation
+// of a worker is a round trip to the UI thread, and on a busy machine one costs
+// tens of microseconds: a job that tested, inserted, showed and scrolled every
+// file on its own took seconds for ten thousand files. The filler instead keeps
+// the job's own copy of the listed paths for the duplicate test and queues new
+// files for the page in batches, a few dozen a second at most, without waiting
+// for the UI thread to show them; only a notice and the end steps wait until
+// every file taken so far is listed.
+#include <chrono>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/core/CString.h"
+
+class CQuorvixAddMultipleFilesDlg;
+
+class CFileListFiller {
+public:
+    // The longest a file appended waits before the list shows it: about two
+    // screen refreshes, so the list still appears to fill file by file.
+    static constexpr std::chrono::milliseconds kHandOverInterval{40};
+
+    // Reads the page's listed paths once. While the filler is in use only it
+    // changes the list (the page is busy, so the user cannot).
+    explicit CFileListFiller(CQuorvixAddMultipleFilesDlg& page);
+
+    // 0 when path equals a listed path, or one appended here, without regard to
+    // the case of the letters A-Z; else 1 (the page's IsNotInList, on the job's copy).
+    int IsNotInList(const CString& path) const;
+    // Path counts as listed from now on; the list shows it, and the bar stands at
+    // position, soon after the next hand-over, which is made here once it is due.
+    void Append(CString path, int position);
+    // Returns once every file appended is listed. A job calls it before it shows
+    // a notice, so that the user sees the list as it stands at that file, and
+    // before its end steps.
+    void Flush();
+
+private:
+    // Queues what waits for the page to show.
+    void HandOver();
+
+    // Paths equal without regard to the case of A-Z hash alike and compare equal,
+    // without a folded copy of either.
+    struct NoCaseHash {
+        std::size_t operator()(const CString& path) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(const CString& a, const CString& b) const {
+            return a.size() == b.size() && a.CompareNoCase(b.c_str()) == 0;
+        }
+    };
+
+    CQuorvixAddMultipleFilesDlg& m_page;
+    std::unordered_set<CString, NoCaseHash, NoCaseEqual> m_listed;
+    std::vector<CString> m_waiting;  // appended, not yet handed over
+    bool m_handedOver = false;       // files were queued since the list last caught up
+    int m_position = 0;              // the bar's position after the last appended
+    std::chrono::steady_clock::time_point m_lastHandOver;
+};
