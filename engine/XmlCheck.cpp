@@ -138,14 +138,17 @@ struct OpeningState {
     }
 };
 
-std::string RandomHex() {
-    std::uint64_t value = 0;
+std::uint64_t RandomValue() {
     try {
         std::random_device device;
-        value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
     } catch (...) {
-        value = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
+}
+
+std::string RandomHex() {
+    const std::uint64_t value = RandomValue();
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
@@ -248,6 +251,7 @@ struct XmlFragmentCheck::State {
 XmlFragmentCheck::XmlFragmentCheck(std::string opening, std::string closing)
     : m_opening(std::move(opening)), m_closing(std::move(closing)) {
     m_parser = XML_ParserCreateNS(nullptr, kNameSeparator);
+    m_hashSalt = static_cast<unsigned long>(RandomValue());
     if (m_parser) ReadOpening();
 }
 
@@ -256,18 +260,22 @@ XmlFragmentCheck::~XmlFragmentCheck() {
 }
 
 void XmlFragmentCheck::ReadOpening() {
-    auto parser = static_cast<XML_Parser>(m_parser);
     if (m_opening.size() > static_cast<std::size_t>(INT_MAX)) return;
+    // A parser of its own: the tables that thousands of declarations grow in a
+    // parser stay that large, and a reset clears them whole every time.
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kNameSeparator),
+                                                                       &XML_ParserFree);
+    if (!parser) return;
     OpeningState state;
-    state.parser = parser;
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(parser, OpeningState::Start, OpeningState::End);
-    XML_SetNamespaceDeclHandler(parser, OpeningState::Declare, nullptr);
-    XML_SetStartDoctypeDeclHandler(parser, OpeningState::Doctype);
+    state.parser = parser.get();
+    XML_SetUserData(parser.get(), &state);
+    XML_SetElementHandler(parser.get(), OpeningState::Start, OpeningState::End);
+    XML_SetNamespaceDeclHandler(parser.get(), OpeningState::Declare, nullptr);
+    XML_SetStartDoctypeDeclHandler(parser.get(), OpeningState::Doctype);
     m_openingWellFormed =
-        XML_Parse(parser, m_opening.data(), static_cast<int>(m_opening.size()), XML_FALSE) == XML_STATUS_OK &&
+        XML_Parse(parser.get(), m_opening.data(), static_cast<int>(m_opening.size()), XML_FALSE) == XML_STATUS_OK &&
         state.rootBegin >= 0;
-    XML_ParserReset(parser, nullptr);
+    parser.reset();
     if (!m_openingWellFormed) return;
     m_rootName = state.rootName;
     if (state.declaredElsewhere) return;
@@ -375,9 +383,19 @@ std::string XmlFragmentCheck::ReducedOpening(const std::vector<std::size_t>& rea
 bool XmlFragmentCheck::Parse(std::string_view opening, std::string_view fragment, const Filter* filter,
                              std::vector<Range>& cuts, State& state) {
     cuts.clear();
-    auto parser = static_cast<XML_Parser>(m_parser);
     if (opening.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    // The whole opening is read by a parser of its own where the reduced ones are
+    // read by the shared one, which is to stay small (see ReadOpening).
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> own(nullptr, &XML_ParserFree);
+    if (m_reducible && opening.data() == m_opening.data()) {
+        own.reset(XML_ParserCreateNS(nullptr, kNameSeparator));
+        if (!own) return false;
+    }
+    auto parser = own ? own.get() : static_cast<XML_Parser>(m_parser);
     XML_ParserReset(parser, nullptr);
+    // Drawn once for the whole check rather than by the parser for each of tens
+    // of thousands of fragments; still unknown to whoever wrote the document.
+    XML_SetHashSalt(parser, m_hashSalt);
     state.parser = parser;
     state.filter = filter;
     state.cuts = &cuts;

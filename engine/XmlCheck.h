@@ -96,6 +96,7 @@ private:
     std::string m_opening, m_closing;
     std::string m_rootName;
     void* m_parser = nullptr;
+    unsigned long m_hashSalt = 0;
     bool m_openingWellFormed = false;
     // False when the opening cannot be reduced (a namespace declared outside the
     // root, a root the declarations could not be found in): every check then
