@@ -183,8 +183,15 @@ struct XmlFragmentCheck::State {
     std::string_view RealUri(std::string_view uri) const {
         const std::string_view base = check->m_standInBase;
         if (uri.substr(0, base.size()) != base) return uri;
+        // Only a stand-in of the opening is taken for one; a fragment that declares
+        // a namespace of that form is read again under the whole opening anyway.
+        const std::string_view digits = uri.substr(base.size());
         std::size_t index = 0;
-        for (char c : uri.substr(base.size())) index = index * 10 + static_cast<std::size_t>(c - '0');
+        for (char c : digits) {
+            if (c < '0' || c > '9' || index > check->m_declarations.size()) return uri;
+            index = index * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (digits.empty() || index >= check->m_declarations.size()) return uri;
         return check->m_declarations[index].uri;
     }
 

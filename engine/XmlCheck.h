@@ -64,7 +64,7 @@ public:
     // True when opening + fragment + closing is well-formed. cuts receives the
     // byte ranges of the elements that filter leaves out, in order; the fragment
     // without them is well-formed too. Takes time in proportion to the fragment
-    // and the declarations it needs, not to the opening.
+    // and the declarations it needs, not to the root start tag.
     bool Check(std::string_view fragment, const Filter* filter, std::vector<Range>& cuts);
     // The root element's name in the opening ("namespace local"); empty when the
     // opening is not well-formed.
