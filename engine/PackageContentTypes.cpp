@@ -6,6 +6,14 @@
 namespace {
 constexpr std::string_view kContentTypesNamespace = "http://schemas.openxmlformats.org/package/2006/content-types";
 
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -66,6 +74,8 @@ constexpr KindType kTypesByExtension[] = {
 bool PackageContentTypes::Read(const CString& path) {
     defaults.clear();
     overrides.clear();
+    m_defaultIndex.clear();
+    m_indexed = 0;
     return ReadXmlFile(path, [&](const XmlName& name, XmlAttributes attributes) {
         if (name.uri != kContentTypesNamespace) return;
         const char* type = FindXmlAttribute(attributes, "", "ContentType");
@@ -97,10 +107,13 @@ bool PackageContentTypes::Write(const CString& path) const {
 const PackageContentTypes::Default* PackageContentTypes::FindDefault(std::string_view part) const {
     const std::string_view extension = ExtensionOf(part);
     if (extension.empty()) return nullptr;
-    for (const Default& d : defaults) {
-        if (SameIgnoringCase(d.extension, extension)) return &d;
+    if (m_indexed > defaults.size()) {
+        m_defaultIndex.clear();
+        m_indexed = 0;
     }
-    return nullptr;
+    for (; m_indexed < defaults.size(); ++m_indexed) m_defaultIndex.emplace(LowerAscii(defaults[m_indexed].extension), m_indexed);
+    auto found = m_defaultIndex.find(LowerAscii(extension));
+    return found == m_defaultIndex.end() ? nullptr : &defaults[found->second];
 }
 
 std::string_view ContentTypeOfKind(std::string_view relationshipKind) {

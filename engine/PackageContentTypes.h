@@ -3,6 +3,7 @@
 // part needs when the part names none for it, writing.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/CString.h"
@@ -22,8 +23,15 @@ struct PackageContentTypes {
     bool Write(const CString& path) const;
 
     // The default for part's extension ("word/styles.xml" looks up "xml"), or
-    // null; extensions compare without regard to ASCII case.
+    // null; extensions compare without regard to ASCII case, and the first of
+    // equal ones counts. A hash lookup: a package may hold a million defaults.
     const Default* FindDefault(std::string_view part) const;
+
+private:
+    // The first default of each extension (lower case), over defaults[0, m_indexed);
+    // defaults added since are taken in at the next lookup.
+    mutable std::unordered_map<std::string, std::size_t> m_defaultIndex;
+    mutable std::size_t m_indexed = 0;
 };
 
 // The content type of the parts that a relationship of the given kind ("styles",

@@ -71,6 +71,7 @@ void PackagePlan::Make(const CString& damagedFolder, const CString& templateFold
     m_damaged = damagedFolder;
     m_template = templateFolder;
     m_templateFiles.clear();
+    m_missingFolders.clear();
     ListFiles(m_template, "", m_templateFiles);
     for (const std::string& file : m_templateFiles) m_candidates[file] = Part{};
     PreferRecoverableParts();
@@ -106,6 +107,17 @@ void PackagePlan::PreferRecoverableParts() {
 
 bool PackagePlan::TakeFromDamaged(const std::string& part) {
     if (part == kDocumentPart || part == kContentTypesPart || m_unmendable.count(part)) return false;
+    // Every part asks for its relationships part, which is seldom there: a folder
+    // found missing once ("word/media/_rels") is not asked again for each part.
+    const std::size_t slash = part.rfind('/');
+    if (slash != std::string::npos) {
+        const std::string folder = part.substr(0, slash);
+        if (m_missingFolders.count(folder)) return false;
+        if (!PathFileExistsW(m_damaged + FromUtf8(folder))) {
+            m_missingFolders.insert(folder);
+            return false;
+        }
+    }
     const CString source = m_damaged + FromUtf8(part);
     if (!IsPlainFile(source) || !IsSound(source)) return false;
     m_candidates[part] = Part{Origin::kDamaged, {}};
@@ -117,7 +129,7 @@ void PackagePlan::FollowRelationships() {
     m_relationships.clear();
     m_rewrittenRelationships.clear();
     std::deque<std::string> queue{""};
-    std::set<std::string> reached{""};
+    std::unordered_set<std::string> reached{""};
     while (!queue.empty()) {
         const std::string source = queue.front();
         queue.pop_front();
@@ -180,7 +192,7 @@ void PackagePlan::CompleteContentTypes() {
     }
     // The parts that overrides name, resolved once (override names are absolute
     // and may be written as URIs); part names compare without regard to ASCII case.
-    std::set<std::string> overridden;
+    std::unordered_set<std::string> overridden;
     for (const auto& o : m_contentTypes.overrides) overridden.insert(LowerAscii(ResolveTarget("", o.partName)));
     for (const std::string& part : m_final) {
         if (part == kContentTypesPart) continue;
@@ -204,7 +216,7 @@ void PackagePlan::CompleteContentTypes() {
         m_contentTypesChanged = true;
     }
     // Overrides for parts the package does not hold go too.
-    std::set<std::string> present;
+    std::unordered_set<std::string> present;
     for (const std::string& part : m_final) present.insert(LowerAscii(part));
     std::vector<PackageContentTypes::Override> kept;
     for (auto& o : m_contentTypes.overrides) {
@@ -222,10 +234,13 @@ const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() con
     return it == m_relationships.end() ? kNone : it->second;
 }
 
-void PackagePlan::CreateFoldersOf(const std::string& part) const {
+void PackagePlan::CreateFoldersOf(const std::string& part, std::unordered_set<std::string>& made) const {
     for (std::size_t slash = part.find('/'); slash != std::string::npos; slash = part.find('/', slash + 1)) {
-        const CString folder = PathOf(part.substr(0, slash));
+        std::string name = part.substr(0, slash);
+        if (made.count(name)) continue;
+        const CString folder = PathOf(name);
         if (!PathIsDirectoryW(folder)) CreateDirectoryW(folder);
+        made.insert(std::move(name));
     }
 }
 
@@ -233,15 +248,19 @@ bool PackagePlan::Apply() const {
     for (const std::string& file : m_templateFiles) {
         if (!m_final.count(file)) DeleteFileW(PathOf(file));
     }
+    std::unordered_set<std::string> made;
     for (const std::string& part : m_final) {
         auto it = m_candidates.find(part);
         if (it == m_candidates.end() || it->second.origin != Origin::kDamaged || m_referenceCuts.count(part)) continue;
-        CreateFoldersOf(part);
-        ReplacePath(m_damaged + FromUtf8(part), PathOf(part));
+        CreateFoldersOf(part, made);
+        // Most parts are new to the template: a plain move, which never replaces,
+        // does for them with fewer questions to the file system.
+        const CString source = m_damaged + FromUtf8(part), target = PathOf(part);
+        if (!MoveFileW(source, target)) ReplacePath(source, target);
     }
-    if (!WriteMendedParts()) return false;
+    if (!WriteMendedParts(made)) return false;
     for (const auto& [relsPart, source] : m_rewrittenRelationships) {
-        CreateFoldersOf(relsPart);
+        CreateFoldersOf(relsPart, made);
         if (!WriteRelationships(PathOf(relsPart), m_relationships.at(source))) return false;
     }
     if (m_contentTypesChanged && !m_contentTypes.Write(PathOf(kContentTypesPart))) return false;
@@ -289,9 +308,9 @@ void PackagePlan::MendCarriedReferences() {
     }
 }
 
-bool PackagePlan::WriteMendedParts() const {
+bool PackagePlan::WriteMendedParts(std::unordered_set<std::string>& made) const {
     for (const auto& [part, cuts] : m_referenceCuts) {
-        CreateFoldersOf(part);
+        CreateFoldersOf(part, made);
         if (!WriteWithoutRanges(SourcePath(part, m_candidates.at(part).origin), PathOf(part), cuts)) return false;
     }
     return true;

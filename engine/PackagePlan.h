@@ -10,6 +10,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/CarriedPartReferences.h"
@@ -40,8 +42,9 @@ private:
     };
 
     CString PathOf(const std::string& part) const;
-    // Makes the template's folders that part lies in, where they are missing.
-    void CreateFoldersOf(const std::string& part) const;
+    // Makes the template's folders that part lies in, where they are missing;
+    // made remembers the folders known to be there.
+    void CreateFoldersOf(const std::string& part, std::unordered_set<std::string>& made) const;
     CString SourcePath(const std::string& part, Origin origin) const;
     // True unless path is an XML part that is not well-formed.
     bool IsSound(const CString& path);
@@ -54,12 +57,14 @@ private:
     void MendCarriedReferences();
     void CompleteContentTypes();
     // Writes the mended parts into the template folder; false when one failed.
-    bool WriteMendedParts() const;
+    bool WriteMendedParts(std::unordered_set<std::string>& made) const;
 
     CString m_damaged, m_template;
     std::vector<std::string> m_templateFiles;
-    std::map<std::string, Part> m_candidates;  // every part the package could hold
-    std::map<std::string, bool> m_soundness;   // by source path, so that no part is parsed twice
+    std::unordered_map<std::string, Part> m_candidates;  // every part the package could hold
+    std::unordered_map<std::string, bool> m_soundness;   // by source path, so that no part is parsed twice
+    // Folders of the damaged package known to be missing: a part in one is not looked for.
+    std::unordered_set<std::string> m_missingFolders;
     std::set<std::string> m_final;              // the parts of the package, relationships parts included
     // The kept relationships of each part reached, by the part's name ("" for the package).
     std::map<std::string, std::vector<PackageRelationship>> m_relationships;

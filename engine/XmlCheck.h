@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/CString.h"
@@ -41,6 +43,12 @@ bool IsXmlPartName(std::wstring_view name);
 
 // Checks fragments of content that go between a fixed opening text (an XML
 // declaration, a root start tag and more start tags) and its closing text.
+//
+// The opening is read once. A check does not parse the whole root start tag
+// again: a root may declare thousands of namespaces in tens of kilobytes, and a
+// document may have tens of thousands of blocks to check one by one. Each
+// fragment is checked under a root that declares only the prefixes the fragment
+// could use, with the same namespaces, which gives the same result.
 class XmlFragmentCheck {
 public:
     // Decides which elements of a fragment are to be left out: asked at each
@@ -61,14 +69,50 @@ public:
 
     // True when opening + fragment + closing is well-formed. cuts receives the
     // byte ranges of the elements that filter leaves out, in order; the fragment
-    // without them is well-formed too.
+    // without them is well-formed too. Takes time in proportion to the fragment
+    // and the declarations it needs, not to the root start tag.
     bool Check(std::string_view fragment, const Filter* filter, std::vector<Range>& cuts);
-    // The root element's name in the opening, as the last Check reported it.
+    // The root element's name in the opening ("namespace local"); empty when the
+    // opening is not well-formed.
     const std::string& RootName() const { return m_rootName; }
 
 private:
     struct State;
+    // A namespace declaration of the root start tag.
+    struct Declaration {
+        std::string_view prefix;  // as written; empty for the default namespace
+        std::string_view text;    // the attribute as written: xmlns:p="..."
+        std::string uri;          // as the parser reports it
+        std::string standIn;      // for a long namespace, the attribute with a short stand-in
+        bool needed = false;      // by the fragment being checked
+    };
+
+    void ReadOpening();
+    bool FindDeclarations(std::string_view rootTag);
+    // Marks the declarations of the prefixes that text could use; adds each one
+    // marked to m_needed.
+    void MarkPrefixes(std::string_view text);
+    // The opening with a root that declares only the needed prefixes; a long
+    // namespace is declared with its stand-in unless it is in real.
+    std::string ReducedOpening(const std::vector<std::size_t>& real) const;
+    // Parses opening + fragment + closing.
+    bool Parse(std::string_view opening, std::string_view fragment, const Filter* filter, std::vector<Range>& cuts,
+               State& state);
+
     std::string m_opening, m_closing;
     std::string m_rootName;
     void* m_parser = nullptr;
+    unsigned long m_hashSalt = 0;
+    bool m_openingWellFormed = false;
+    // False when the opening cannot be reduced (a namespace declared outside the
+    // root, a root the declarations could not be found in): every check then
+    // reads the whole opening.
+    bool m_reducible = false;
+    std::size_t m_rootNameEnd = 0, m_rootEnd = 0;  // where the root's name and its start tag end
+    std::vector<Declaration> m_declarations;
+    std::unordered_map<std::string_view, std::size_t> m_byPrefix;
+    std::unordered_set<std::string_view> m_longUris;  // the namespaces that have stand-ins
+    std::vector<std::size_t> m_always;  // declarations the opening itself needs
+    std::vector<std::size_t> m_needed;
+    std::string m_standInBase;  // every stand-in namespace begins with it
 };

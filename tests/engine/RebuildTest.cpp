@@ -616,3 +616,51 @@ TEST_F(RebuildFixture, PackageRelationshipIdsStayUniqueWhenTheDocumentOneIsAdded
         << rels;
     EXPECT_EQ(DanglingTargets(templ), std::vector<std::string>{});
 }
+
+namespace {
+struct LargeRootCase {
+    const char* name;
+    std::string extraDeclarations;  // after the root's thousands of short ones
+    int unsoundEvery;               // 0: every paragraph is sound
+    std::string prefixOfSound;      // the prefix of an attribute on each sound paragraph
+};
+
+void PrintTo(const LargeRootCase& c, std::ostream* os) { *os << c.name; }
+
+const LargeRootCase kLargeRootCases[] = {
+    {"one unsound paragraph among thousands", "", 3000, "n2299"},
+    {"every other paragraph unsound", "", 2, "n7"},
+    {"a long namespace declaration on the root", " xmlns:long=\"urn:" + std::string(1000, 'l') + "\"", 5, "long"},
+};
+}  // namespace
+
+class RebuildUnderLargeRoot : public RebuildFixture, public ::testing::WithParamInterface<LargeRootCase> {};
+
+// Blocks are checked in batches; a batch that fails is checked block by block,
+// each under the root of thousands of declarations.
+TEST_P(RebuildUnderLargeRoot, KeepsEverySoundParagraph) {
+    const LargeRootCase& c = GetParam();
+    std::string root = "<w:document " + kWordNs;
+    for (int i = 0; i < 2300; ++i) root += " xmlns:n" + std::to_string(i) + "=\"urn:n:" + std::to_string(i) + "\"";
+    root += c.extraDeclarations + ">";
+    std::string doc = kDeclaration + root + "<w:body>";
+    std::vector<BlockMarker> markers;
+    std::string expectedBody;
+    for (int i = 0; i < 3000; ++i) {
+        const bool unsound = c.unsoundEvery > 0 && i % c.unsoundEvery == c.unsoundEvery - 1;
+        const std::string paragraph = "<w:p w:rsidR=\"1\" " + (unsound ? std::string("zz") : c.prefixOfSound) +
+                                      ":a=\"1\"><w:r><w:t>" + std::to_string(i) + "</w:t></w:r></w:p>";
+        markers.push_back({L"ParaStart", static_cast<int>(doc.size())});
+        doc += paragraph;
+        markers.push_back({L"ParaEnd", static_cast<int>(doc.size()) - 6 - 12});
+        if (!unsound) expectedBody += paragraph.substr(0, paragraph.size() - 6) + " </w:p>";
+    }
+    doc += "</w:body></w:document>";
+    EXPECT_EQ(Rebuild(doc, markers), 1);
+    const std::string rebuilt = RebuiltDocument();
+    EXPECT_EQ(rebuilt.size(), (kDeclaration + root + "<w:body>" + expectedBody + "</w:body></w:document>").size());
+    EXPECT_TRUE(rebuilt == kDeclaration + root + "<w:body>" + expectedBody + "</w:body></w:document>");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildUnderLargeRoot, ::testing::ValuesIn(kLargeRootCases),
+                         testing_support::CaseName());
