@@ -29,7 +29,7 @@ CString CParlowenApp::GetTempWorkFolder() {
         CreateDirectoryW(folder);
         if (!IsOwnRealFolder(folder)) return CString();
     }
-    return folder + kPathSeparator;
+    return WithTrailingSeparator(folder);
 }
 
 void CParlowenApp::DeleteFolderContents(CString folder) {
