@@ -122,7 +122,14 @@ void PrepareBrowserEngine() {
         flags += flag;
     };
     if (IsRoot()) add("--no-sandbox");
-    if (!HasGpuDevice()) add("--disable-gpu");
+    if (!HasGpuDevice()) {
+        add("--disable-gpu");
+        // Without a GPU, Qt Quick's OpenGL backend rasterises the view's frames on
+        // the UI thread through a software OpenGL, which starves the jobs' calls to
+        // the UI thread while a page is shown (the preview's Next came 2.4 times its
+        // engine chain under Xvfb, 1.9 times with the software backend).
+        if (std::getenv("QT_QUICK_BACKEND") == nullptr) setenv("QT_QUICK_BACKEND", "software", 1);
+    }
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 

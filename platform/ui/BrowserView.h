@@ -14,7 +14,7 @@ class QWebEngineView;
 
 // Chromium's switches, set before the application object is made: its sandbox
 // cannot start for root, so it is switched off only then, and without a GPU device
-// it draws in software.
+// it draws in software, and so does Qt Quick, which shows its frames.
 void PrepareBrowserEngine();
 
 class SimpleBrowser {
