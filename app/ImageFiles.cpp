@@ -39,7 +39,7 @@ BOOL WalkImages(const CString& folder, const ImageHandler& handle) {
             more = finder.FindNextFile();
             if (finder.IsDots() || finder.IsSymbolicLink()) continue;
             const CString path = finder.GetFilePath();
-            const CString leaf = path.Mid(path.ReverseFind(kPathSeparator));
+            const CString leaf = kPathSeparatorString + FileNameOf(path);
             if (finder.IsDirectory()) {
                 WalkImages(base + leaf, handle);
             } else if (HasImageExtension(leaf)) {

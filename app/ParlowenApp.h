@@ -2,6 +2,7 @@
 // The application object: the job settings and the running flag that the pages,
 // their worker threads and the engine share, the work folder, and the Help menu's
 // two actions.
+#include <atomic>
 #include <cstddef>
 
 #include "platform/core/CString.h"
@@ -41,6 +42,13 @@ public:
     void DeleteFolderContents(CString folder);
     // Removes W with everything in it.
     void CleanTempWorkFolder();
+    // A clean put off until later (the preview's files stay until its view has
+    // loaded them) reads WorkFolderCleanings() when it is put off, and
+    // CleanTempWorkFolderUnlessCleanedSince() then cleans only when nobody cleaned
+    // W in between: every way off a page and every job start cleans W, so a later
+    // clean means that W may belong to a later job by now.
+    unsigned WorkFolderCleanings() const { return m_nWorkFolderCleanings.load(); }
+    void CleanTempWorkFolderUnlessCleanedSince(unsigned cleanings);
     // Write resource 177 to W + "temp.mht" and resource 178 to W + "Sample.docx",
     // replacing what was there. TRUE with path set to the file; FALSE with path empty.
     BOOL WriteWaitPage(CString& path);
@@ -80,6 +88,7 @@ public:
     CString m_strImageFolder;
 
 private:
+    std::atomic<unsigned> m_nWorkFolderCleanings{0};
     BOOL WriteResourceFile(UINT resourceId, const wchar_t* fileName, CString& path);
     // Writes size bytes of data to W + fileName in place of what was there.
     BOOL WriteWorkFile(const wchar_t* fileName, const void* data, std::size_t size, CString& path);

@@ -5,11 +5,6 @@
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
-CString WithTrailingSeparator(CString folder) {
-    if (!folder.IsEmpty() && folder.back() != kPathSeparator) folder += kPathSeparator;
-    return folder;
-}
-
 bool IsRegularFile(const CString& path) {
     if (path.IsEmpty()) return false;
     struct stat st {};

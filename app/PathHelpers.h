@@ -1,11 +1,10 @@
 #pragma once
-// Path helpers of the application, one meaning each. Folder paths handed between
-// the jobs end with the separator; an empty path stays empty, so that it never
-// turns into the root.
+// The application's test of a source path. The path steps themselves (the trailing
+// separator, the name after the last separator) have their one home in
+// platform/core/FileSystem.h.
 #include "platform/core/CString.h"
+#include "platform/core/FileSystem.h"
 
-// folder with one separator appended when it does not end with one; "" stays "".
-CString WithTrailingSeparator(CString folder);
 // True when path names a regular file (a link to one included). A FIFO, socket,
 // device or folder is no source: opening one could block or read without end.
 bool IsRegularFile(const CString& path);

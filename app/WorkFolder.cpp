@@ -29,7 +29,7 @@ CString CParlowenApp::GetTempWorkFolder() {
         CreateDirectoryW(folder);
         if (!IsOwnRealFolder(folder)) return CString();
     }
-    return folder + kPathSeparator;
+    return WithTrailingSeparator(folder);
 }
 
 void CParlowenApp::DeleteFolderContents(CString folder) {
@@ -48,7 +48,12 @@ void CParlowenApp::DeleteFolderContents(CString folder) {
     finder.Close();
 }
 
+void CParlowenApp::CleanTempWorkFolderUnlessCleanedSince(unsigned cleanings) {
+    if (m_nWorkFolderCleanings.load() == cleanings) CleanTempWorkFolder();
+}
+
 void CParlowenApp::CleanTempWorkFolder() {
+    ++m_nWorkFolderCleanings;
     const CString folder = GetTempWorkFolder();
     if (folder.IsEmpty()) return;
     if (_waccess(folder, 0) == 0) {
@@ -107,11 +112,7 @@ BOOL CParlowenApp::WriteWorkFile(const wchar_t* fileName, const void* data, std:
     }
 }
 
-CString CParlowenApp::FileNameFromPath(CString path) {
-    const int last = path.ReverseFind(kPathSeparator);
-    if (last < 0) return CString();
-    return path.Mid(last + 1);
-}
+CString CParlowenApp::FileNameFromPath(CString path) { return FileNameOf(path); }
 
 CString CParlowenApp::DocumentFolderName(const CString& fileName) {
     bool reserved = fileName.IsEmpty() || fileName == L"." || fileName == L"..";

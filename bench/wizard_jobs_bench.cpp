@@ -7,6 +7,11 @@
 // so its loading of the preview stays out. The chain is the same engine work with
 // no window to report to. Goal: each job within 1.5 times its chain.
 //
+// BM_PreviewNextWithView keeps the real view: its time runs from the moment Next
+// makes the page to the moment the page offers Next, whatever the view is still
+// loading; view_loaded_s is when the view had loaded the preview too. Goal: Next
+// within 1.5 times the Standard chain.
+//
 // Run: QT_QPA_PLATFORM=offscreen build/bench/wizard_jobs_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
@@ -24,6 +29,7 @@
 #include "app/UnzipStep.h"
 #include "app/pages/CQuorvixFilePreviewDlg.h"
 #include "app/pages/CQuorvixSaveFilesDlg.h"
+#include "engine/DocumentPart.h"
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/BrowserView.h"
@@ -165,7 +171,7 @@ void RunChain(Fixture& f, int mode) {
     f.app->m_nRunning.store(1);
     const ChainFolders folders = Unzip(f);
     CDocxXmlScanner scanner;
-    scanner.OpenDocumentXml(folders.document + L"word/document.xml");
+    scanner.OpenDocumentXml(DocumentPartPath(folders.document));
     scanner.ScanBlockMarkers();
     scanner.CollapseTableMarkers();
     if (mode == 1) {
@@ -240,6 +246,38 @@ void BM_PreviewJob(benchmark::State& state) {
         AwaitJobEnd(state, start, page, [&] { return page->IsJobAlive(); });
     }
     ReportJob(state, counting, mode);
+}
+
+// The Standard preview page with its view: from the moment Next makes it until it
+// offers Next; then, untimed, until the view has loaded what it was asked to show.
+void BM_PreviewNextWithView(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    double viewLoaded = 0;
+    for (auto _ : state) {
+        ChooseSource(f, 1);
+        const auto start = Clock::now();
+        auto page = std::make_unique<CQuorvixFilePreviewDlg>(nullptr);
+        page->Create(IDD_FILE_PREVIEW, nullptr);
+        page->ShowWindow(SW_SHOW);
+        const auto offered = [&] {
+            return f.app->m_nRunning.load() == 0 && !page->m_btnStop.IsWindowVisible() &&
+                   page->m_btnNext.IsWindowVisible();
+        };
+        // Next shows at the start too, until the job hides it.
+        PumpEventsUntil([&] { return !page->m_btnNext.IsWindowVisible(); }, kJobTimeoutMs);
+        const bool ended = PumpEventsUntil(offered, kJobTimeoutMs);
+        state.SetIterationTime(Seconds(start));
+        if (!ended) state.SkipWithError("Next was not offered");
+        bool loaded = false;
+        PumpEventsUntil([&] { return !page->IsJobAlive(); }, kJobTimeoutMs);
+        page->m_Browser.WhenLoaded([&loaded] { loaded = true; });
+        PumpEventsUntil([&] { return loaded; }, kJobTimeoutMs);
+        viewLoaded += Seconds(start);
+        page.reset();
+        PumpEventsUntil([] { return false; }, 5);
+    }
+    state.counters["view_loaded_s"] = viewLoaded / static_cast<double>(state.iterations());
+    state.SetLabel("Standard, with the view");
 }
 
 // The save page: from the moment Save is pressed.
@@ -323,6 +361,7 @@ BENCHMARK(BM_SendMessageRoundTrip)->Arg(200000)->UseManualTime()->Unit(benchmark
 // Chain and job of one mode next to each other, so that one run compares them.
 BENCHMARK(BM_EngineChain)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewJob)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewNextWithView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SaveJob)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineChain)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewJob)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

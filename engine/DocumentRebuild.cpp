@@ -6,6 +6,7 @@
 
 #include "engine/BufferedFileOutput.h"
 #include "engine/DanglingReferences.h"
+#include "engine/DocumentPart.h"
 #include "engine/DocumentRoot.h"
 #include "engine/DocxXmlScanner.h"
 #include "engine/FinalSection.h"
@@ -24,7 +25,7 @@ constexpr std::size_t kFlushSize = 1 << 20;
 // root's namespace declarations once per batch instead of once per paragraph.
 constexpr std::size_t kBatchSize = 1 << 20;
 
-CString DocumentPart() { return CString(L"word") + kPathSeparator + L"document.xml"; }
+CString DocumentPart() { return DocumentPartPath(CString()); }
 
 // The template's text before its body; false when the part cannot be read or has no body.
 bool ReadTemplatePrefix(const CString& path, std::string& prefix) {
@@ -78,6 +79,7 @@ void WriteWithout(BufferedFileOutput& out, std::string_view block, const std::ve
 }  // namespace
 
 int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateFolder) {
+    m_nRebuiltBlocks = 0;
     const CString templateDocument = templateFolder + DocumentPart();
     std::string prefix;
     if (!ReadTemplatePrefix(templateDocument, prefix)) return 0;
@@ -117,11 +119,15 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         auto writeBatch = [&] {
             if (check.Check(batch, &dangling, cuts)) {
                 WriteWithout(out, batch, cuts);
+                m_nRebuiltBlocks += blockEnds.size();
             } else {
                 std::size_t from = 0;
                 for (std::size_t end : blockEnds) {
                     const std::string_view block = std::string_view(batch).substr(from, end - from);
-                    if (check.Check(block, &dangling, cuts)) WriteWithout(out, block, cuts);
+                    if (check.Check(block, &dangling, cuts)) {
+                        WriteWithout(out, block, cuts);
+                        ++m_nRebuiltBlocks;
+                    }
                     from = end;
                 }
             }

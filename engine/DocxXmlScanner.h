@@ -75,6 +75,8 @@ public:
     // cannot be read or has no body, or a part could not be written whole (a full
     // disk): no half-written part is left, and the caller aborts the repair.
     int RebuildDocumentXml(CString damagedFolder, CString templateFolder);
+    // The paragraphs and tables that the last rebuild wrote into the document.
+    std::size_t m_nRebuiltBlocks = 0;
     // Packs folder (ending with the separator) into a new archive at archivePath.
     int ZipFolder(CString archivePath, CString folder);
     int ZipSubfolder(HZIP archive, CString relativeName, CString fullPath);

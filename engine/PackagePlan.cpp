@@ -3,13 +3,14 @@
 #include <deque>
 
 #include "engine/DanglingReferences.h"
+#include "engine/DocumentPart.h"
 #include "engine/PartReplacement.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
 namespace {
-const std::string kDocumentPart = "word/document.xml";
+const std::string kDocumentPart(kDocumentPartName);
 const std::string kContentTypesPart = "[Content_Types].xml";
 constexpr std::string_view kOfficeDocumentType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";

@@ -107,5 +107,12 @@ LRESULT CQuorvixFilePreviewDlg::OnProgressPos(WPARAM wParam, LPARAM) {
     return 1;
 }
 
+void CQuorvixFilePreviewDlg::CleanWorkFolderOnceViewLoaded() {
+    CParlowenApp* app = App();
+    if (!app) return;
+    const unsigned cleanings = app->WorkFolderCleanings();
+    m_Browser.WhenLoaded([app, cleanings] { app->CleanTempWorkFolderUnlessCleanedSince(cleanings); });
+}
+
 // No context menu opens on the page.
 void CQuorvixFilePreviewDlg::OnContextMenu(CWnd*, CPoint) {}

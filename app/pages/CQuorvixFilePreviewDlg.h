@@ -42,6 +42,11 @@ public:
     LRESULT OnProgressPos(WPARAM wParam, LPARAM lParam);
     void OnContextMenu(CWnd* window, CPoint point);
 
+    // For the Standard job's end (any thread): the work folder, which holds what
+    // the view shows, goes once the view has loaded all it was asked to, unless the
+    // folder was cleaned meanwhile (the page was left, and a later job may own it).
+    void CleanWorkFolderOnceViewLoaded();
+
     DECLARE_MESSAGE_MAP()
 
 protected:

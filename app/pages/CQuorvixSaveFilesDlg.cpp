@@ -162,4 +162,3 @@ void CQuorvixSaveFilesDlg::DeleteScanner() {
     m_pScanner = nullptr;
 }
 
-bool CQuorvixSaveFilesDlg::IsStopRequested() const { return App()->m_nRunning.load() == 0; }

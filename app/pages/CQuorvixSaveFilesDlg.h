@@ -18,8 +18,10 @@ public:
     // 1 when the file was saved whole into outputFolder (a new folder with a
     // trailing separator). 0 when it was not: the package could not be extracted
     // whole, word/document.xml could not be opened, the HTML writer, the rebuild or
-    // the zipping failed, an exception ended it, or Stop was pressed before it was
-    // done; outputFolder is then removed with whatever was written into it. Either
+    // the zipping failed, nothing of the document's body was recovered (an empty
+    // page or body from a part that is not whole), an exception ended it, or Stop
+    // was pressed before it was done; outputFolder is then removed with whatever
+    // was written into it. Either
     // way the work folder is left empty, so nothing of this file reaches the next.
     int SaveStandardOutput(CString sourcePath, CString outputFolder);
     int SaveAdvancedOutput(CString sourcePath, CString outputFolder);
@@ -77,12 +79,12 @@ private:
     // The scanner closed and deleted, the work folder removed.
     void ReleaseFileWork();
     void DeleteScanner();
-    // The job set m_nRunning to 1 at its start; only Stop clears it before the end.
-    bool IsStopRequested() const;
 };
 
 // The save jobs; the parameter is the save page. Their results are the thread's
-// exit code: 1 saved, 0 after "Repairing process aborted." (single file); always 1
-// for the list.
+// exit code: 1 when the job ended completed (the single file saved; in a list at
+// least one file saved, with or without failures); 0 when it ended with
+// "Repairing process aborted." (nothing saved, or Stop) or, for the single file,
+// refused a source that is no valid file.
 UINT SaveSingleFileThreadProc(LPVOID parameter);
 UINT SaveFileListThreadProc(LPVOID parameter);

@@ -9,33 +9,20 @@
 #include "app/WorkFolder.h"
 #include "app/pages/CQuorvixFilePreviewDlg.h"
 #include "app/pages/JobTexts.h"
+#include "engine/DocumentPart.h"
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/WinApp.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Thumbnail.h"
 
 namespace {
-
-// ---- texts of the preview jobs alone (the shared ones are in JobTexts.h) ----
-constexpr const wchar_t* kStatusRunning = L"Please wait while process is running....";
-constexpr const wchar_t* kStatusAnalyzingFile = L"Analyzing corrupt file....";
-constexpr const wchar_t* kStatusExtractingImages = L"Please wait while images are extracting..";
-constexpr const wchar_t* kStatusImagesDone = L"Image extraction done..";
-constexpr const wchar_t* kStatusCompleted = L"Repairing process completed successfully.";
-constexpr const wchar_t* kLogStarts = L"Recovery process starts...";
-constexpr const wchar_t* kLogRecoveringImages = L"Recovering images from file...";
-constexpr const wchar_t* kLogNoData = L"No data to recover,please select standard mode to recover the data.";
-constexpr const wchar_t* kImageCaptionPrefix = L"Image";
-constexpr const wchar_t* kImageRecoveredSuffix = L" recovered...";
 
 // White pixels of a thumbnail show the list's background.
 constexpr COLORREF kThumbnailMaskColour = RGB(255, 255, 255);
 
 // The Standard job's percentage bar for its image loop.
 constexpr int kStandardImageRange = 100;
-// The preview must be in the view before the work folder (and output.html with it)
-// goes; a view that has not loaded it by then is not waited for any longer.
-constexpr DWORD kPreviewLoadTimeoutMs = 20000;
 
 enum class Mode { Standard, Advanced };
 
@@ -48,8 +35,6 @@ public:
 
 private:
     bool IsStandard() const { return m_mode == Mode::Standard; }
-    // The job set the flag to 1 at its start; only Stop clears it before the end.
-    bool IsStopped() const { return m_app->m_nRunning.load() == 0; }
 
     void SetStatus(LPCWSTR text) { m_page->m_staticStatus.SetWindowText(text); }
     void SetBarPos(int position) { m_page->m_progress.SendMessage(PBM_SETPOS, static_cast<WPARAM>(position), 0); }
@@ -77,9 +62,12 @@ private:
         delete m_page->m_pScanner;
         m_page->m_pScanner = nullptr;
     }
-    // The preview in the view is read from a file inside the work folder: the
-    // folder goes only once the view has it.
-    void WaitForView();
+    // What the view shows is read from the work folder: in Standard Mode the folder
+    // goes once the view has loaded it (or the page was left), and Next does not
+    // wait for that; the Advanced job's folder goes at once.
+    void ReleaseWorkFolder();
+    // The job's last steps on every way out: the flag cleared, Next in Stop's place.
+    void OfferNext();
     void ShowEmptyPage();
     UINT EndSuccessfully();
     UINT EndAborted();
@@ -118,20 +106,20 @@ UINT PreviewJob::Run() {
         const CString templateFolder = m_app->MakeTemplateFolder();
 
         m_page->m_progress.ShowWindow(SW_SHOW);
-        SetStatus(kStatusAnalyzingFile);
+        SetStatus(kPreviewStatusAnalyzingFile);
         const int extracted = ExtractDocxAndTemplate(m_app->m_strSourceFile, templatePath, documentFolder,
                                                      templateFolder, m_page->GetSafeHwnd());
-        if (!IsStandard()) Log(kLogRecoveringImages);
+        if (!IsStandard()) Log(kPreviewLogRecoveringImages);
 
         // No folder to extract into: the Advanced log says there is nothing to recover.
         if (documentFolder.IsEmpty() || _waccess(documentFolder, 0) != 0)
             return IsStandard() ? EndAborted() : EndWithNoData();
         // A package that could not be read whole, or a Stop: what was extracted is
         // no ground for a preview.
-        if (extracted == 0 || IsStopped()) return EndAborted();
+        if (extracted == 0 || IsStopRequested()) return EndAborted();
 
         ExtractImages(documentFolder);
-        if (IsStopped()) return EndAborted();
+        if (IsStopRequested()) return EndAborted();
 
         // A scanner of this job's own, reporting to this page.
         DeleteScanner();
@@ -139,8 +127,9 @@ UINT PreviewJob::Run() {
         CDocxXmlScanner* scanner = m_page->m_pScanner;
         scanner->m_hProgressWnd = m_page->GetSafeHwnd();
 
+        const CString documentPart = DocumentPartPath(documentFolder);
         SetStatus(kStatusScanning);
-        if (scanner->OpenDocumentXml(documentFolder + kDocumentPart) != 1) return EndAborted();
+        if (scanner->OpenDocumentXml(documentPart) != 1) return EndAborted();
 
         SetStatus(kStatusAnalyzing);
         // A scan that ran out of memory kept no markers: nothing to preview.
@@ -155,20 +144,23 @@ UINT PreviewJob::Run() {
             const CString previewPath = documentFolder + kHtmlOutputName;
             SetStatus(kStatusVerifying);
             // The engine's loops end early on Stop: a stopped preview is cut short.
-            if (IsStopped() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopped()) return EndAborted();
+            if (IsStopRequested() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopRequested()) return EndAborted();
+            // An empty page is a preview only of a document that has no content itself.
+            if (!HasRecoveredContent(scanner->m_Runs.size(), documentPart)) return EndAborted();
             ShowInBrowser(previewPath);
-            SetStatus(kStatusCompleted);
+            SetStatus(kPreviewStatusCompleted);
             DeleteScanner();
         } else {
-            const int rebuilt = IsStopped() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
+            const int rebuilt = IsStopRequested() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
             if (scanner->m_File.IsOpen()) scanner->m_File.Close();
-            if (rebuilt != 1 || IsStopped()) return EndAborted();
+            if (rebuilt != 1 || IsStopRequested()) return EndAborted();
+            if (!HasRecoveredContent(scanner->m_nRebuiltBlocks, documentPart)) return EndAborted();
             const CString trialFolder = workFolder + kTrialFolderName;
             CreateDirectoryW(trialFolder);
             const CString trialPackage = WithTrailingSeparator(trialFolder) + kTrialFileName;
             SetStatus(kStatusWriting);
             SetStatus(kStatusVerifying);
-            if (scanner->ZipFolder(trialPackage, templateFolder) == 0 || IsStopped()) return EndAborted();
+            if (scanner->ZipFolder(trialPackage, templateFolder) == 0 || IsStopRequested()) return EndAborted();
             DeleteScanner();
         }
         return EndSuccessfully();
@@ -191,15 +183,15 @@ void PreviewJob::Start() {
     m_page->m_btnStop.ShowWindow(SW_SHOW);
     m_app->m_nRunning.store(1);
     if (IsStandard()) {
-        SetStatus(kStatusRunning);
+        SetStatus(kPreviewStatusRunning);
     } else {
-        Log(kLogStarts);
+        Log(kPreviewLogStarts);
     }
 }
 
 void PreviewJob::ExtractImages(const CString& documentFolder) {
     m_app->m_arrImageFiles.RemoveAll();
-    SetStatus(kStatusExtractingImages);
+    SetStatus(kPreviewStatusExtractingImages);
     if (!m_app->CollectImageFiles(documentFolder)) return;
     const int count = m_app->m_arrImageFiles.GetSize();
     if (IsStandard()) {
@@ -213,7 +205,7 @@ void PreviewJob::ExtractImages(const CString& documentFolder) {
                 SetBarPos(i);
             }
         }
-        SetStatus(kStatusImagesDone);
+        SetStatus(kPreviewStatusImagesDone);
         SetBarPos(kStandardImageRange);
         return;
     }
@@ -221,12 +213,12 @@ void PreviewJob::ExtractImages(const CString& documentFolder) {
     m_page->m_progress.ShowWindow(SW_SHOW);
     SetBarPos(0);
     SetBarRange(0, count);
-    for (int i = 0; i < count && !IsStopped(); ++i) {
+    for (int i = 0; i < count && !IsStopRequested(); ++i) {
         AddThumbnail(m_app->m_arrImageFiles.GetAt(i));
         SetBarPos(i);
     }
     SetBarPos(count);
-    SetStatus(kStatusImagesDone);
+    SetStatus(kPreviewStatusImagesDone);
     m_page->m_progress.ShowWindow(SW_HIDE);
 }
 
@@ -240,9 +232,9 @@ void PreviewJob::AddThumbnail(const CString& file) {
     m_page->m_lstImages.SetImageList(&m_page->m_imgThumbnails, LVSIL_NORMAL);
     const int item = m_page->m_lstImages.GetItemCount();
     CString caption;
-    caption.Format(L"%ls%d", kImageCaptionPrefix, item + 1);
+    caption.Format(L"%ls%d", kPreviewImageCaptionPrefix, item + 1);
     m_page->m_lstImages.InsertItem(item, caption, item);
-    if (!IsStandard()) Log(caption + kImageRecoveredSuffix);
+    if (!IsStandard()) Log(caption + kPreviewImageRecoveredSuffix);
 }
 
 // An aborted Standard job leaves no please-wait page turning in the view.
@@ -251,60 +243,53 @@ void PreviewJob::ShowEmptyPage() {
     if (m_app->WriteEmptyPage(path)) ShowInBrowser(path);
 }
 
-void PreviewJob::WaitForView() {
-    if (IsStandard()) m_page->m_Browser.WaitForNavigation(kPreviewLoadTimeoutMs);
-}
-
-// Every end waits for the view before it shows Next: what the view shows is read
-// from the work folder, which goes at the end, and Next is best not offered while
-// the job still has that wait ahead of it.
-UINT PreviewJob::EndSuccessfully() {
-    WaitForView();
+void PreviewJob::ReleaseWorkFolder() {
     if (IsStandard()) {
-        m_page->m_btnStop.ShowWindow(SW_HIDE);
-        m_page->m_btnNext.ShowWindow(SW_SHOW);
-        SetBarPos(0);
-        m_page->m_progress.ShowWindow(SW_HIDE);
-        m_app->CleanTempWorkFolder();
+        m_page->CleanWorkFolderOnceViewLoaded();
     } else {
-        SetStatus(kStatusCompleted);
-        Log(kStatusCompleted);
-        m_page->m_btnStop.ShowWindow(SW_HIDE);
-        m_page->m_btnNext.ShowWindow(SW_SHOW);
         m_app->CleanTempWorkFolder();
     }
+}
+
+// The flag goes to 0 before Next shows, so that Next is never shown on a page that
+// still counts as running; the thread returns right after.
+void PreviewJob::OfferNext() {
     m_app->m_nRunning.store(0);
+    m_page->m_btnStop.ShowWindow(SW_HIDE);
+    m_page->m_btnNext.ShowWindow(SW_SHOW);
+}
+
+UINT PreviewJob::EndSuccessfully() {
+    if (IsStandard()) {
+        SetBarPos(0);
+        m_page->m_progress.ShowWindow(SW_HIDE);
+    } else {
+        SetStatus(kPreviewStatusCompleted);
+        Log(kPreviewStatusCompleted);
+    }
+    ReleaseWorkFolder();
+    OfferNext();
     return 1;
 }
 
-// Nothing to preview: the document could not be extracted, opened or written, or
-// the user stopped the job.
+// Nothing to preview: the document could not be extracted, opened or written,
+// nothing of its content was recovered, or the user stopped the job.
 UINT PreviewJob::EndAborted() {
     DeleteScanner();
     if (IsStandard() && m_waitPageShown) ShowEmptyPage();
-    WaitForView();
-    m_page->m_btnStop.ShowWindow(SW_HIDE);
-    m_page->m_btnNext.ShowWindow(SW_SHOW);
     m_page->m_progress.ShowWindow(SW_HIDE);
-    if (IsStandard()) {
-        m_app->CleanTempWorkFolder();
-        SetStatus(kStatusAborted);
-    } else {
-        SetStatus(kStatusAborted);
-        m_app->CleanTempWorkFolder();
-    }
-    m_app->m_nRunning.store(0);
+    SetStatus(kStatusAborted);
+    ReleaseWorkFolder();
+    OfferNext();
     return 0;
 }
 
 // Advanced: there was no folder to extract into.
 UINT PreviewJob::EndWithNoData() {
     m_page->m_staticStatus.ShowWindow(SW_HIDE);
-    m_page->m_btnStop.ShowWindow(SW_HIDE);
-    m_page->m_btnNext.ShowWindow(SW_SHOW);
-    Log(kLogNoData);
-    m_app->CleanTempWorkFolder();
-    m_app->m_nRunning.store(0);
+    Log(kPreviewLogNoData);
+    ReleaseWorkFolder();
+    OfferNext();
     return 0;
 }
 

@@ -18,8 +18,7 @@ void FindFilesByExtensionIn(const CString& folder, const CString& extension, Fil
 
         // A folder that already ends with the separator (the root) gets no second
         // one, so that every path found is spelt the one way the list compares.
-        CString prefix = folder;
-        if (prefix.IsEmpty() || prefix.back() != kPathSeparator) prefix.push_back(kPathSeparator);
+        const CString prefix = WithTrailingSeparator(folder);
         CFileFind finder;
         BOOL more = finder.FindFile(prefix + L"*.*");
         while (more && search.running.load() != 0) {
@@ -31,7 +30,7 @@ void FindFilesByExtensionIn(const CString& folder, const CString& extension, Fil
                 FindFilesByExtensionIn(prefix + finder.GetFileName(), extension, search);
                 continue;
             }
-            CString name = path.Mid(path.ReverseFind(kPathSeparator) + 1);
+            CString name = FileNameOf(path);
             // A name that ends in the extension may still be a pipe, a socket or a device.
             if (HasExtension(name, extension) && IsRegularFile(path)) search.found.Add(path);
         }

@@ -1,7 +1,8 @@
 #pragma once
-// The texts that the preview jobs and the save jobs both show, and the names they
-// both use inside a package, defined once.
+// The texts the preview and save jobs show, and the names they use, defined once
+// for the jobs and their tests.
 
+// ---- both jobs ----
 // The source is missing, or is no regular file (a FIFO or socket would block).
 inline constexpr const wchar_t* kInvalidSourceText = L"Selected file is not valid.Please select another file to recover.";
 
@@ -14,7 +15,36 @@ inline constexpr const wchar_t* kStatusWriting = L"Writing data ....(5/6)";
 inline constexpr const wchar_t* kStatusVerifying = L"Verifying data ....(6/6)";
 inline constexpr const wchar_t* kStatusAborted = L"Repairing process aborted.";
 
-// The main part of a package, below its extraction folder.
-inline constexpr const wchar_t* kDocumentPart = L"word/document.xml";
 // The Standard output's file name, in the work folder (preview) or the output folder (save).
 inline constexpr const wchar_t* kHtmlOutputName = L"output.html";
+
+// ---- the preview jobs ----
+inline constexpr const wchar_t* kPreviewStatusRunning = L"Please wait while process is running....";
+inline constexpr const wchar_t* kPreviewStatusAnalyzingFile = L"Analyzing corrupt file....";
+inline constexpr const wchar_t* kPreviewStatusExtractingImages = L"Please wait while images are extracting..";
+inline constexpr const wchar_t* kPreviewStatusImagesDone = L"Image extraction done..";
+inline constexpr const wchar_t* kPreviewStatusCompleted = L"Repairing process completed successfully.";
+inline constexpr const wchar_t* kPreviewLogStarts = L"Recovery process starts...";
+inline constexpr const wchar_t* kPreviewLogRecoveringImages = L"Recovering images from file...";
+inline constexpr const wchar_t* kPreviewLogNoData =
+    L"No data to recover,please select standard mode to recover the data.";
+// A thumbnail's caption is the prefix and its number from 1; the Advanced log adds the suffix.
+inline constexpr const wchar_t* kPreviewImageCaptionPrefix = L"Image";
+inline constexpr const wchar_t* kPreviewImageRecoveredSuffix = L" recovered...";
+
+// ---- the save jobs ----
+inline constexpr const wchar_t* kSaveStatusCompleted = L"Repairing process completed successfully...";
+inline constexpr const wchar_t* kSaveStatusCompletedWithErrors = L"Repairing process completed with errors.";
+inline constexpr const wchar_t* kSaveStatusSavingImages = L"Saving images....";
+inline constexpr const wchar_t* kSaveStatusCreatingOutput = L"Creating output file..";
+inline constexpr const wchar_t* kSaveSingleFileCompleted = L"Recovery for selected file(s) has been completed successfully.";
+inline constexpr const wchar_t* kSaveFileListCompleted =
+    L"Recovery for selected Docx file(s) has been completed successfully.";
+// The list's message when some files failed: the files saved and the list's length,
+// then the failed paths one a line, at most kSaveMaxNamedFailures of them, then
+// the count of those left unnamed.
+inline constexpr const wchar_t* kSavePartialListFormat =
+    L"Recovery has been completed for %d of %d selected Docx file(s).\n"
+    L"These file(s) could not be repaired, and nothing was saved for them:";
+inline constexpr const wchar_t* kSaveMoreFailuresFormat = L"\n...and %d more.";
+inline constexpr int kSaveMaxNamedFailures = 10;

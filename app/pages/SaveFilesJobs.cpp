@@ -10,21 +10,17 @@
 #include "app/UnzipStep.h"
 #include "app/pages/CQuorvixSaveFilesDlg.h"
 #include "app/pages/JobTexts.h"
+#include "engine/DocumentPart.h"
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/WinApp.h"
 #include "platform/ui/ListCtrl.h"
 
 namespace {
-constexpr wchar_t kStatusCompleted[] = L"Repairing process completed successfully...";
-constexpr wchar_t kStatusCompletedWithFailures[] = L"Repairing process completed with errors.";
-constexpr wchar_t kStatusSavingImages[] = L"Saving images....";
-constexpr wchar_t kStatusCreatingOutput[] = L"Creating output file..";
-constexpr wchar_t kSingleFileCompleted[] = L"Recovery for selected file(s) has been completed successfully.";
-constexpr wchar_t kFileListCompleted[] = L"Recovery for selected Docx file(s) has been completed successfully.";
 constexpr wchar_t kImagesFolderName[] = L"Images";
-// The list's final message names at most this many of the files that failed, so
-// that a long list of failures still fits on the screen.
-constexpr std::size_t kMaxNamedFailures = 10;
+// The list's final message names at most kSaveMaxNamedFailures of the files that
+// failed, so that a long list of failures still fits on the screen.
+constexpr std::size_t kMaxNamedFailures = kSaveMaxNamedFailures;
 
 CString ProcessingText(const CString& sourcePath) { return L"Please wait while " + sourcePath + L" is processing...."; }
 
@@ -34,12 +30,10 @@ bool IsFolder(const CString& folder) { return !folder.IsEmpty() && PathIsDirecto
 // paths of the files that failed, one a line.
 CString PartialListMessage(int saved, int total, const std::vector<CString>& failed) {
     CString text;
-    text.Format(L"Recovery has been completed for %d of %d selected Docx file(s).\n"
-                L"These file(s) could not be repaired, and nothing was saved for them:",
-                saved, total);
+    text.Format(kSavePartialListFormat, saved, total);
     for (std::size_t i = 0; i < failed.size() && i < kMaxNamedFailures; ++i) text += L"\n" + failed[i];
     if (failed.size() > kMaxNamedFailures)
-        text.AppendFormat(L"\n...and %d more.", static_cast<int>(failed.size() - kMaxNamedFailures));
+        text.AppendFormat(kSaveMoreFailuresFormat, static_cast<int>(failed.size() - kMaxNamedFailures));
     return text;
 }
 
@@ -151,7 +145,7 @@ bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString&
     if (extracted == 0 || !IsFolder(folders.extractionFolder) || IsStopRequested()) return false;
 
     if (IsSaveImagesChecked()) {
-        SetStatusText(kStatusSavingImages);
+        SetStatusText(kSaveStatusSavingImages);
         app->m_strImageFolder = outputFolder + kImagesFolderName;
         CreateDirectoryW(app->m_strImageFolder);
         app->CopyImageFiles(folders.extractionFolder);
@@ -174,7 +168,7 @@ int CQuorvixSaveFilesDlg::SaveAdvancedOutput(CString sourcePath, CString outputF
 }
 
 int CQuorvixSaveFilesDlg::ScanDocument(const FileFolders& folders) {
-    if (m_pScanner->OpenDocumentXml(folders.extractionFolder + kDocumentPart) != 1) return 0;
+    if (m_pScanner->OpenDocumentXml(DocumentPartPath(folders.extractionFolder)) != 1) return 0;
     SetStatusText(kStatusScanning);
     // A scan that ran out of memory kept nothing: output made from it would look
     // like an empty document.
@@ -192,12 +186,14 @@ int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const 
     if (m_pScanner->Failed()) return 0;
     SetStatusText(kStatusWriting);
     SetStatusText(kStatusVerifying);
-    SetStatusText(kStatusCreatingOutput);
+    SetStatusText(kSaveStatusCreatingOutput);
     // The engine's loops end early on Stop, so a stopped page is cut short.
     if (IsStopRequested()) return 0;
     const int written = m_pScanner->WriteHtmlPreview(outputFolder + kHtmlOutputName);
+    // An empty page is a result only for a document that has no content itself.
+    const bool recovered = HasRecoveredContent(m_pScanner->m_Runs.size(), DocumentPartPath(folders.extractionFolder));
     m_pScanner->ReleaseScanData();
-    return written == 0 && !IsStopRequested() ? 1 : 0;
+    return written == 0 && recovered && !IsStopRequested() ? 1 : 0;
 }
 
 int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder) {
@@ -206,15 +202,17 @@ int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const 
     const int rebuilt = IsStopRequested() ? 0 : m_pScanner->RebuildDocumentXml(folders.extractionFolder, folders.templateFolder);
     SetStatusText(kStatusExtracting);
     if (m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
-    // Without the rebuilt main part the template would be packed as a blank document.
+    // Without the rebuilt main part the template would be packed as a blank document,
+    // and a body rebuilt empty is one too unless the document itself has none.
     if (rebuilt != 1 || IsStopRequested()) return 0;
+    if (!HasRecoveredContent(m_pScanner->m_nRebuiltBlocks, DocumentPartPath(folders.extractionFolder))) return 0;
 
     SetStatusText(kStatusWriting);
     // The package keeps the source's own letter case.
     const CString packageOutput = outputFolder + folders.fileName;
     const int zipped = m_pScanner->ZipFolder(packageOutput, folders.templateFolder);
     SetStatusText(kStatusVerifying);
-    SetStatusText(kStatusCreatingOutput);
+    SetStatusText(kSaveStatusCreatingOutput);
     return zipped != 0 && !IsStopRequested() && PathFileExistsW(packageOutput) ? 1 : 0;
 }
 
@@ -250,7 +248,7 @@ UINT SaveSingleFileThreadProc(LPVOID parameter) {
         page.m_prgSave.ShowWindow(SW_SHOW);
 
         if (page.SaveOutputForMode(sourcePath, outputFolder) != 1) return EndAborted(page);
-        return EndCompleted(page, kStatusCompleted, kSingleFileCompleted);
+        return EndCompleted(page, kSaveStatusCompleted, kSaveSingleFileCompleted);
     });
 }
 
@@ -270,7 +268,7 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
         bool stopped = false;
         std::vector<CString> failed;
         for (int i = 0; i < count; ++i) {
-            if (app->m_nRunning.load() == 0) {
+            if (IsStopRequested()) {
                 stopped = true;
                 break;
             }
@@ -286,7 +284,7 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
             const CString outputFolder = CreateOutputFolder(destination, app->FileNameFromPath(sourcePath), stamp);
             if (page.SaveOutputForMode(sourcePath, outputFolder) == 1) {
                 ++saved;
-            } else if (app->m_nRunning.load() == 0) {
+            } else if (IsStopRequested()) {
                 stopped = true;  // the file Stop cut short; those saved before it stay
                 break;
             } else {
@@ -296,7 +294,7 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
 
         if (stopped || saved == 0) return EndAborted(page);
         if (!failed.empty())
-            return EndCompleted(page, kStatusCompletedWithFailures, PartialListMessage(saved, count, failed));
-        return EndCompleted(page, kStatusCompleted, kFileListCompleted);
+            return EndCompleted(page, kSaveStatusCompletedWithErrors, PartialListMessage(saved, count, failed));
+        return EndCompleted(page, kSaveStatusCompleted, kSaveFileListCompleted);
     });
 }

@@ -193,7 +193,12 @@ void CWizardPage::CloseRule(bool withBusyTest, bool cleanWorkFolder) {
 
 void CWizardPage::StopRule() {
     if (!MayAskStop()) return;
-    if (Question(kStopQuestionText) == IDYES) ClearJobFlag();
+    // The job runs on while the question is open. Should it end first, the question
+    // closes (as if answered No) before the job's end notice shows, and no answer
+    // given after that end may touch the flag that a later job sets.
+    const int answer = BCGPMessageBoxWhile(m_hWnd, kStopQuestionText, kParlowenCaption, MB_YESNO | MB_ICONQUESTION,
+                                           [this] { return MayAskStop(); });
+    if (answer == IDYES && MayAskStop()) ClearJobFlag();
 }
 
 void CWizardPage::RunNextRule(const std::function<void()>& steps) {

@@ -173,6 +173,7 @@ protected:
     // Close: [busy test,] the question; on Yes [clean,] WM_QUIT to this window.
     void CloseRule(bool withBusyTest, bool cleanWorkFolder);
     // Stop: only while Stop may be asked, the question; on Yes the flag becomes 0.
+    // The question closes by itself, answered No, when the job ends first.
     void StopRule();
     // Runs the page's Next steps inside the catch-all that swallows any exception.
     void RunNextRule(const std::function<void()>& steps);

@@ -141,6 +141,16 @@ CString GetTempPathW() {
     return FromUtf8(folder + "/");
 }
 
+CString WithTrailingSeparator(CString folder) {
+    if (!folder.IsEmpty() && folder.back() != kPathSeparator) folder += kPathSeparator;
+    return folder;
+}
+
+CString FileNameOf(const CString& path) {
+    const int last = path.ReverseFind(kPathSeparator);
+    return last < 0 ? CString() : path.Mid(last + 1);
+}
+
 // CFileFind
 
 BOOL CFileFind::FindFile(LPCWSTR pattern) {

@@ -10,6 +10,14 @@
 constexpr wchar_t kPathSeparator = L'/';
 inline const wchar_t* kPathSeparatorString = L"/";
 
+// The two path steps, one meaning each, for every layer:
+// folder with one separator appended when it does not end with one; "" stays "",
+// so that an empty folder path never turns into the root.
+CString WithTrailingSeparator(CString folder);
+// The text after the last separator of path; empty when there is none (a path
+// without a folder names no file the program handles) or when path ends with one.
+CString FileNameOf(const CString& path);
+
 BOOL CreateDirectoryW(LPCWSTR path, void* securityAttributes = nullptr);
 int _wmkdir(LPCWSTR path);  // 0 on success, -1 otherwise
 BOOL RemoveDirectoryW(LPCWSTR path);

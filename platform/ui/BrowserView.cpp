@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -98,6 +100,13 @@ private:
     QWebEngineView* m_view = nullptr;
 };
 
+// Loads held by a test (UI thread only).
+bool g_holdLoads = false;
+std::vector<std::function<void()>>& HeldLoads() {
+    static std::vector<std::function<void()>> loads;
+    return loads;
+}
+
 bool IsRoot() { return geteuid() == 0; }
 bool HasGpuDevice() { return PathIsDirectoryW(L"/dev/dri"); }
 
@@ -113,7 +122,14 @@ void PrepareBrowserEngine() {
         flags += flag;
     };
     if (IsRoot()) add("--no-sandbox");
-    if (!HasGpuDevice()) add("--disable-gpu");
+    if (!HasGpuDevice()) {
+        add("--disable-gpu");
+        // Without a GPU, Qt Quick's OpenGL backend rasterises the view's frames on
+        // the UI thread through a software OpenGL, which starves the jobs' calls to
+        // the UI thread while a page is shown (the preview's Next came 2.4 times its
+        // engine chain under Xvfb, 1.9 times with the software backend).
+        if (std::getenv("QT_QUICK_BACKEND") == nullptr) setenv("QT_QUICK_BACKEND", "software", 1);
+    }
     setenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.c_str(), 1);
 }
 
@@ -127,18 +143,46 @@ struct SimpleBrowser::State {
     unsigned long long requested = 0;  // loads asked for
     unsigned long long ended = 0;      // newest request whose load has ended
 
-    // UI thread only: the load under way and its request number.
+    // UI thread only: the load under way and its request number, and the work
+    // waiting for loads to end, with the request each waits for.
     QUrl currentUrl;
     unsigned long long currentRequest = 0;
+    std::vector<std::pair<unsigned long long, std::function<void()>>> waiting;
 
+    // Called on the UI thread.
     void MarkEnded(unsigned long long request) {
+        unsigned long long now;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (request > ended) ended = request;
+            now = ended;
         }
         loadsEnded.notify_all();
+        std::vector<std::function<void()>> ready;
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (it->first <= now) {
+                ready.push_back(std::move(it->second));
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto& work : ready) work();
     }
 };
+
+namespace {
+// Runs work on the UI thread: at once there, queued from a worker.
+void PostToUiThread(std::function<void()> work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    if (QThread::currentThread() == application->thread()) {
+        work();
+    } else {
+        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+    }
+}
+}  // namespace
 
 SimpleBrowser::SimpleBrowser() : m_state(std::make_shared<State>()) {}
 
@@ -171,9 +215,11 @@ BOOL SimpleBrowser::CreateBrowserView(DWORD style, int left, int top, int right,
                          if (info.url().toLocalFile() == state->currentUrl.toLocalFile())
                              state->MarkEnded(state->currentRequest);
                      });
-    // A view that goes with its page ends every wait for it.
+    // A view that goes with its page ends every wait for it; what was to follow
+    // its loads belonged to the page and goes with it.
     QObject::connect(frame, &QObject::destroyed, [weak] {
         if (std::shared_ptr<State> state = weak.lock()) {
+            state->waiting.clear();
             std::lock_guard<std::mutex> lock(state->mutex);
             state->ended = state->requested;
         }
@@ -192,7 +238,7 @@ void SimpleBrowser::NavigateTo(LPCWSTR path) {
         request = ++m_state->requested;
     }
     std::weak_ptr<State> weak = m_state;
-    auto load = [weak, localPath, request] {
+    std::function<void()> load = [weak, localPath, request] {
         std::shared_ptr<State> state = weak.lock();
         if (!state) return;
         if (!state->frame) {
@@ -203,13 +249,45 @@ void SimpleBrowser::NavigateTo(LPCWSTR path) {
         state->currentRequest = request;
         state->frame->View()->load(state->currentUrl);
     };
-    QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr) return;
-    if (QThread::currentThread() == application->thread()) {
-        load();
-    } else {
-        QMetaObject::invokeMethod(application, std::move(load), Qt::QueuedConnection);
+    PostToUiThread([load = std::move(load)] {
+        if (g_holdLoads) {
+            HeldLoads().push_back(load);
+        } else {
+            load();
+        }
+    });
+}
+
+void SimpleBrowser::WhenLoaded(std::function<void()> then) {
+    unsigned long long target;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        target = m_state->requested;
     }
+    std::weak_ptr<State> weak = m_state;
+    // Queued behind the loads asked for before it, so that it sees them started.
+    PostToUiThread([weak, target, then = std::move(then)]() mutable {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) return;
+        bool ended;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            ended = state->ended >= target;
+        }
+        if (ended || !state->frame) {
+            then();
+        } else {
+            state->waiting.emplace_back(target, std::move(then));
+        }
+    });
+}
+
+void SimpleBrowser::HoldLoads(bool hold) {
+    g_holdLoads = hold;
+    if (hold) return;
+    std::vector<std::function<void()>> loads;
+    loads.swap(HeldLoads());
+    for (auto& load : loads) load();
 }
 
 BOOL SimpleBrowser::WaitForNavigation(DWORD timeoutMs) {

@@ -3,6 +3,7 @@
 // MHTML files, with scripts and every remote request switched off. The job asks it
 // to load files from its worker thread; the request returns at once and the view
 // loads on the UI thread.
+#include <functional>
 #include <memory>
 
 #include "platform/core/CString.h"
@@ -13,7 +14,7 @@ class QWebEngineView;
 
 // Chromium's switches, set before the application object is made: its sandbox
 // cannot start for root, so it is switched off only then, and without a GPU device
-// it draws in software.
+// it draws in software, and so does Qt Quick, which shows its frames.
 void PrepareBrowserEngine();
 
 class SimpleBrowser {
@@ -36,6 +37,16 @@ public:
     // failed) or timeoutMs has passed; TRUE when they ended. Never call it on the
     // UI thread, which does the loading.
     BOOL WaitForNavigation(DWORD timeoutMs);
+
+    // Runs then on the UI thread once every load asked for so far has ended (at once
+    // when they have, or when there is no view); dropped when the view goes while
+    // it waits.
+    // Callable from any thread; it never blocks.
+    void WhenLoaded(std::function<void()> then);
+
+    // Tests: while held, the loads that reach the UI thread wait there unstarted;
+    // releasing starts them in order. The program never holds them.
+    static void HoldLoads(bool hold);
 
     // The view itself, null before creation or after its parent went; UI thread only.
     QWebEngineView* View() const;

@@ -61,7 +61,6 @@ CString FolderOf(const CString& path) {
     return slash == 0 ? CString(kPathSeparatorString) : path.Left(slash);
 }
 
-CString NameOf(const CString& path) { return path.Mid(path.ReverseFind(kPathSeparator) + 1); }
 
 // The choice in the system's layout: one path, or the folder and the names, each
 // ended by a 0, the whole by another 0.
@@ -74,7 +73,7 @@ std::wstring PackChoice(const std::vector<CString>& paths, const OPENFILENAMEW& 
         packed = FolderOf(paths.front());
         packed.push_back(L'\0');
         for (const CString& path : paths) {
-            packed += NameOf(path);
+            packed += FileNameOf(path);
             packed.push_back(L'\0');
         }
     }
@@ -188,9 +187,7 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
     CString name(current);
     const wchar_t* next = current + name.size() + 1;
     pos = *next ? reinterpret_cast<POSITION>(const_cast<wchar_t*>(next)) : nullptr;
-    CString folder(start);
-    if (!folder.IsEmpty() && folder.back() != kPathSeparator) folder.push_back(kPathSeparator);
-    return folder + name;
+    return WithTrailingSeparator(CString(start)) + name;
 }
 
 CString CFileDialog::GetPathName() const {

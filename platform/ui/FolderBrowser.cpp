@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <mutex>
 
+#include "platform/core/FileSystem.h"
 #include "platform/ui/ShellDialogSupport.h"
 
 namespace {
@@ -69,7 +70,7 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* description) {
     if (!choice) return nullptr;
     if (description->pszDisplayName) {
         // The display name is the folder's last piece, as the browser shows it.
-        CString name = choice->Mid(choice->ReverseFind(L'/') + 1);
+        CString name = FileNameOf(*choice);
         std::wcsncpy(description->pszDisplayName, name.c_str(), MAX_PATH - 1);
         description->pszDisplayName[MAX_PATH - 1] = L'\0';
     }

@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <vector>
 
 #include "platform/ui/QtWindows.h"
 #include "platform/ui/UiThread.h"
@@ -15,7 +17,63 @@ MessageBoxHook& Hook() {
     return hook;
 }
 
+// The answer of a box closed by its window's close button: No where a question
+// has no Cancel, as the system's box answers.
+int ClosedAnswer(UINT type) {
+    switch (type & MB_TYPEMASK) {
+        case MB_OK: return IDOK;
+        case MB_YESNO: return IDNO;
+        default: return IDCANCEL;
+    }
+}
+
+// The boxes open now, innermost last (UI thread only).
+struct OpenBox {
+    const MessageBoxRequest* request;
+    QPointer<QMessageBox> box;  // null while a hook stands in for it
+};
+std::vector<OpenBox>& OpenBoxes() {
+    static std::vector<OpenBox> boxes;
+    return boxes;
+}
+
+// Closes every open box whose reason has gone.
+void DismissLapsedBoxes() {
+    for (OpenBox& open : OpenBoxes()) {
+        const MessageBoxRequest& request = *open.request;
+        if (!request.stillAsked || request.IsDismissed() || request.stillAsked()) continue;
+        *request.dismissed = true;
+        if (open.box) open.box->done(0);
+    }
+}
+
+MessageBoxAnswer ShowBoxOrHook(const MessageBoxRequest& request, std::vector<OpenBox>::size_type slot);
+
 MessageBoxAnswer ShowBox(const MessageBoxRequest& request) {
+    // A box whose reason has gone never lies under this one.
+    DismissLapsedBoxes();
+    if (request.stillAsked && !request.stillAsked()) *request.dismissed = true;
+    if (request.IsDismissed()) return MessageBoxAnswer{ClosedAnswer(request.type), false};
+
+    OpenBoxes().push_back({&request, nullptr});
+    QTimer lapseCheck;
+    if (request.stillAsked) {
+        QObject::connect(&lapseCheck, &QTimer::timeout, [] { DismissLapsedBoxes(); });
+        lapseCheck.start(kLapsedBoxCheckMs);
+    }
+    MessageBoxAnswer answer;
+    try {
+        answer = ShowBoxOrHook(request, OpenBoxes().size() - 1);
+    } catch (...) {
+        OpenBoxes().pop_back();
+        throw;
+    }
+    OpenBoxes().pop_back();
+    if (request.IsDismissed()) answer.result = ClosedAnswer(request.type);
+    return answer;
+}
+
+MessageBoxAnswer ShowBoxOrHook(const MessageBoxRequest& request, std::vector<OpenBox>::size_type slot) {
     if (Hook()) return Hook()(request);
     CWnd* ownerWnd = CWnd::FromHandle(request.owner);
     QWidget* owner = ownerWnd ? ownerWnd->GetWidget() : nullptr;
@@ -63,29 +121,43 @@ MessageBoxAnswer ShowBox(const MessageBoxRequest& request) {
         check = new QCheckBox(ToQString(request.checkBoxText));
         box.setCheckBox(check);
     }
+    OpenBoxes()[slot].box = &box;
     box.exec();
     MessageBoxAnswer answer;
-    // Closing a Yes/No box by the window's close button answers No, as the
-    // system's box does where it has no Cancel.
-    answer.result = (request.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
-    if ((request.type & MB_TYPEMASK) == MB_OK) answer.result = IDOK;
+    answer.result = ClosedAnswer(request.type);
     for (const Choice& choice : choices)
         if (box.clickedButton() == choice.button) answer.result = choice.result;
     answer.checked = check && check->isChecked();
     return answer;
+}
+
+MessageBoxRequest MakeRequest(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, LPCWSTR checkBoxText) {
+    MessageBoxRequest request;
+    request.owner = owner;
+    request.text = CString(text);
+    request.caption = CString(caption);
+    request.type = type;
+    if (checkBoxText) request.checkBoxText = CString(checkBoxText);
+    return request;
 }
 }  // namespace
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
 int BCGPMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    MessageBoxRequest request{owner, CString(text), CString(caption), type, CString()};
+    const MessageBoxRequest request = MakeRequest(owner, text, caption, type, nullptr);
+    return OnUiThread([&]() -> int { return ShowBox(request).result; });
+}
+
+int BCGPMessageBoxWhile(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, std::function<bool()> stillAsked) {
+    MessageBoxRequest request = MakeRequest(owner, text, caption, type, nullptr);
+    request.stillAsked = std::move(stillAsked);
     return OnUiThread([&]() -> int { return ShowBox(request).result; });
 }
 
 int BCGPMessageBoxWithCheck(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, LPCWSTR checkBoxText,
                             BOOL* checked) {
-    MessageBoxRequest request{owner, CString(text), CString(caption), type, CString(checkBoxText)};
+    const MessageBoxRequest request = MakeRequest(owner, text, caption, type, checkBoxText);
     MessageBoxAnswer answer = OnUiThread([&]() -> MessageBoxAnswer { return ShowBox(request); });
     if (checked) *checked = answer.checked ? TRUE : FALSE;
     return answer.result;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const wchar_t* kWait = L"Please wait while process is running.";
+constexpr const wchar_t* kWait = kPleaseWaitText;
 
 class PageRulesTest : public PageTest {
 protected:
@@ -109,7 +109,7 @@ TEST_F(PageRulesTest, StopAsksOnlyWhileAJobRunsAndYesClearsTheFlag) {
     Click(Save(), IDC_BTN_STOP);
     EXPECT_EQ(m_app.m_nRunning.load(), 0);
     ASSERT_EQ(m_boxes.boxes.size(), 2u);
-    EXPECT_EQ(m_boxes.boxes[1].text, CString(L"Do you want to stop the running process?"));
+    EXPECT_EQ(m_boxes.boxes[1].text, CString(kStopQuestionText));
     EXPECT_EQ(m_boxes.boxes[1].type, MB_YESNO | MB_ICONQUESTION);
 }
 
@@ -127,7 +127,7 @@ TEST_F(PageRulesTest, SystemCloseRequestIsTheCloseButton) {
     Save().GetWidget()->close();
     Pump();
     ASSERT_EQ(m_boxes.boxes.size(), 1u);
-    EXPECT_EQ(m_boxes.boxes[0].text, CString(L"Do you want to close the application?"));
+    EXPECT_EQ(m_boxes.boxes[0].text, CString(kCloseQuestionText));
     EXPECT_TRUE(PageVisible(Save()));
 }
 

@@ -7,8 +7,11 @@
 #include "platform/core/Thread.h"
 #include "res/ui/UiResourceIds.h"
 
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -144,3 +147,46 @@ TEST_F(PageTest, ShuttingTheBridgeDownReleasesAWaitingWorker) {
 }
 
 }  // namespace
+
+// The real boxes, no hook: a question asked only while a job runs closes by
+// itself, answered No, once the job has ended, before the job's own notice shows.
+TEST_F(PageTest, ARealBoxWhoseReasonWentClosesAsNoBeforeTheNextBox) {
+    SetMessageBoxHook(nullptr);
+    CParlowenDlg page;
+    ASSERT_TRUE(page.Create(IDD_PARLOWEN_DIALOG));
+    const QString question = QStringLiteral("Stop?"), notice = QStringLiteral("Done.");
+    auto visibleBox = [](const QString& text) -> QMessageBox* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && box->text() == text) return box;
+        }
+        return nullptr;
+    };
+    std::atomic<bool> questionShown{false}, workerDone{false};
+    std::atomic<int> running{1};
+    bool noticeShown = false, questionUnderNotice = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (visibleBox(question)) questionShown = true;
+        if (QMessageBox* box = visibleBox(notice)) {
+            noticeShown = true;
+            questionUnderNotice = visibleBox(question) != nullptr;
+            box->accept();
+        }
+    });
+    watcher.start(5);
+    std::thread worker([&] {
+        while (!questionShown.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        running = 0;  // the job's last step, then its notice
+        BCGPMessageBox(page.m_hWnd, L"Done.", L"Parlowen(Full) v2.0", MB_OK | MB_ICONINFORMATION);
+        workerDone = true;
+    });
+    const int answer = BCGPMessageBoxWhile(page.m_hWnd, L"Stop?", L"Parlowen(Full) v2.0", MB_YESNO | MB_ICONQUESTION,
+                                           [&] { return running.load() == 1; });
+    EXPECT_TRUE(PumpEventsUntil([&] { return workerDone.load(); }, 20000));
+    worker.join();
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_FALSE(questionUnderNotice);
+    EXPECT_EQ(visibleBox(question), nullptr);
+}

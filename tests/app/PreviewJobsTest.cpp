@@ -7,6 +7,8 @@
 #include <optional>
 #include <tuple>
 
+#include "app/pages/JobTexts.h"
+#include "DamagedDocx.h"
 #include "FileSizeLimit.h"
 #include "PreviewTestSupport.h"
 #include "SpecialFiles.h"
@@ -18,31 +20,24 @@ namespace {
 
 using Bar = std::tuple<int, int, int>;  // range low, range high, position
 
-const CString kRunning = L"Please wait while process is running....";
-const CString kAnalyzingFile = L"Analyzing corrupt file....";
-const CString kExtractingImages = L"Please wait while images are extracting..";
-const CString kImagesDone = L"Image extraction done..";
-const CString kScanning = L"Scanning....(1/6)";
-const CString kAnalyzing = L"Analyzing....(2/6)";
-const CString kCompleted = L"Repairing process completed successfully.";
-const CString kAborted = L"Repairing process aborted.";
-const CString kLogStarts = L"Recovery process starts...";
-const CString kLogImages = L"Recovering images from file...";
+const CString kRunning = kPreviewStatusRunning;
+const CString kAnalyzingFile = kPreviewStatusAnalyzingFile;
+const CString kExtractingImages = kPreviewStatusExtractingImages;
+const CString kImagesDone = kPreviewStatusImagesDone;
+const CString kScanning = kStatusScanning;
+const CString kAnalyzing = kStatusAnalyzing;
+const CString kCompleted = kPreviewStatusCompleted;
+const CString kAborted = kStatusAborted;
+const CString kLogStarts = kPreviewLogStarts;
+const CString kLogImages = kPreviewLogRecoveringImages;
 
-const std::vector<CString> kEngineStatuses = {kScanning,
-                                              kAnalyzing,
-                                              L"Preparing....(3/6)",
-                                              L"Extracting....(4/6)",
-                                              L"Writing data ....(5/6)",
-                                              L"Verifying data ....(6/6)",
-                                              kCompleted};
+const std::vector<CString> kEngineStatuses = {kScanning,         kAnalyzing,       kStatusPreparing, kStatusExtracting,
+                                              kStatusWriting,    kStatusVerifying, kCompleted};
 
 std::vector<CString> Concat(std::vector<CString> a, const std::vector<CString>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-
-CString FileNameOf(const CString& path) { return path.Mid(path.ReverseFind(L'/') + 1); }
 
 bool IsFrame(const QImage& image) {
     for (int i = 0; i < 200; ++i)
@@ -227,7 +222,7 @@ TEST_F(PreviewJobsTest, WhenTheExtractionFolderCannotBeMade) {
     Open(2, BuildDamagedPackage(ThreePictures()), name.c_str());
     WaitForJob();
     EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages,
-                                                L"No data to recover,please select standard mode to recover the data."}));
+                                                kPreviewLogNoData}));
     const PreviewPageState end = Snapshot();
     EXPECT_FALSE(end.statusShown);
     EXPECT_FALSE(end.stopShown);
@@ -252,7 +247,7 @@ TEST_F(PreviewJobsTest, ASourceThatIsMissingOrNoRegularFileIsRefusedAndNothingSt
         OpenOn(mode, source);
         WaitForJob();
         ASSERT_EQ(m_boxes.boxes.size(), 1u);
-        EXPECT_EQ(m_boxes.boxes[0].text, L"Selected file is not valid.Please select another file to recover.");
+        EXPECT_EQ(m_boxes.boxes[0].text, kInvalidSourceText);
         EXPECT_EQ(m_boxes.boxes[0].caption, L"Parlowen(Full) v2.0");
         EXPECT_EQ(m_boxes.boxes[0].type, MB_OK | MB_ICONINFORMATION);
         EXPECT_EQ(m_boxes.boxes[0].owner, m_page->GetSafeHwnd());
@@ -269,25 +264,25 @@ TEST_F(PreviewJobsTest, ASourceThatIsMissingOrNoRegularFileIsRefusedAndNothingSt
     }
 }
 
-// The job's last steps (waiting for the view, cleaning the work folder, the
-// running flag) come after Next is shown; Next must not open the save page,
-// whose set-up cleans the work folder, before they are done.
+// Next shows while the job's thread is still returning; Next must not open the
+// save page, whose set-up cleans the work folder, before the thread has ended.
 TEST_F(PreviewJobsTest, NextWhileTheJobIsEndingOnlyAsksToWait) {
     StandInSuccessors standIns;
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
         m_boxes.boxes.clear();
-        bool pressed = false;
+        bool pressed = false, hidden = false;
         Open(mode, BuildDamagedPackage({}));
         m_onState = [&](const PreviewPageState& state) {
-            if (!pressed && state.nextShown && state.running == 1) {
+            hidden = hidden || !state.nextShown;
+            if (!pressed && hidden && state.nextShown && m_page->IsJobAlive()) {
                 pressed = true;
                 Click(*m_page, IDC_BTN_NEXT);
             }
         };
         WaitForJob();
         ASSERT_TRUE(pressed);
-        EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{L"Please wait while process is running."});
+        EXPECT_EQ(m_boxes.Texts(), std::vector<CString>{kPleaseWaitText});
         EXPECT_EQ(m_page->m_pSaveFilesDlg, nullptr);
         ExpectEnded(kCompleted);
         // Once the job has ended, Next goes on.
@@ -309,9 +304,9 @@ TEST_F(PreviewJobsTest, AWriteFailureInAnyStepEndsTheJobAsAborted) {
         int mode;
         CString trigger;  // the status after which writes fail
     } cases[] = {
-        {"StandardWriter", 1, L"Verifying data ....(6/6)"},
-        {"AdvancedRebuild", 2, L"Extracting....(4/6)"},
-        {"AdvancedZip", 2, L"Verifying data ....(6/6)"},
+        {"StandardWriter", 1, kStatusVerifying},
+        {"AdvancedRebuild", 2, kStatusExtracting},
+        {"AdvancedZip", 2, kStatusVerifying},
         // From the start: the unzip step cannot write what it extracts.
         {"StandardUnzip", 1, kRunning},
         {"AdvancedUnzip", 2, kRunning},
@@ -354,7 +349,7 @@ TEST_F(PreviewJobsTest, StopDuringTheUnzipStepLeavesNothingToScan) {
         };
         WaitForJob();
         EXPECT_TRUE(stopped);
-        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{L"Do you want to stop the running process?"}));
+        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{kStopQuestionText}));
         ExpectEnded(kAborted);
         ExpectThumbnails(0);
         if (mode == 2) {
@@ -423,13 +418,156 @@ TEST_F(PreviewJobsTest, LeavingIsRefusedUntilTheJobHasEndedEvenAfterStop) {
         };
         WaitForJob();
         ASSERT_TRUE(stopped);
-        const CString wait = L"Please wait while process is running.";
-        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{wait, wait, wait, L"Do you want to stop the running process?", wait}));
+        const CString wait = kPleaseWaitText;
+        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{wait, wait, wait, kStopQuestionText, wait}));
         EXPECT_TRUE(PageVisible(*m_page));
         // The engine's loops ended early: what they left is no preview.
         EXPECT_TRUE(ContainsInOrder(Statuses(), {kScanning, kAnalyzing, kAborted}));
         ExpectEnded(kAborted);
         m_onState = nullptr;
+        ClosePage();
+    }
+}
+
+namespace {
+
+// What word/document.xml holds in the packages of the "nothing recovered" cases.
+enum class DocumentKind {
+    Random,    // 8,000 random bytes: nothing of the document survives
+    Empty,     // an intact document without paragraphs or tables
+    Wordless,  // intact paragraphs that hold no words
+};
+
+testing_support::DocxContent ContentOf(DocumentKind kind) {
+    testing_support::DocxContent content;
+    content.pictures = {};
+    switch (kind) {
+        case DocumentKind::Random: content.documentBytes = testing_support::RandomBytes(8000, 23); break;
+        case DocumentKind::Empty:
+            content.paragraphs = {};
+            content.table = {};
+            break;
+        case DocumentKind::Wordless:
+            content.paragraphs = {"", ""};
+            content.table = {};
+            break;
+    }
+    return content;
+}
+
+struct NothingRecoveredCase {
+    const char* name;
+    int mode;
+    DocumentKind kind;
+    bool succeeds;
+};
+
+void PrintTo(const NothingRecoveredCase& c, std::ostream* os) { *os << c.name; }
+
+class PreviewOfNothingRecovered : public PreviewJobsTest,
+                                  public ::testing::WithParamInterface<NothingRecoveredCase> {};
+
+TEST_P(PreviewOfNothingRecovered, FailsUnlessTheDocumentHasNoContentItself) {
+    const NothingRecoveredCase& c = GetParam();
+    Open(c.mode, testing_support::BuildDamagedDocx(ContentOf(c.kind)));
+    WaitForJob();
+    ExpectEnded(c.succeeds ? kCompleted : kAborted);
+    EXPECT_TRUE(m_boxes.boxes.empty());
+    if (c.mode == 1) {
+        ASSERT_NE(m_page->m_Browser.View(), nullptr);
+        EXPECT_EQ(m_page->m_Browser.View()->url().fileName(),
+                  c.succeeds ? QStringLiteral("output.html") : QStringLiteral("empty.html"));
+    } else if (c.succeeds) {
+        EXPECT_EQ(LogLines().back(), kCompleted);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PreviewOfNothingRecovered,
+    ::testing::Values(NothingRecoveredCase{"StandardRandomBytes", 1, DocumentKind::Random, false},
+                      NothingRecoveredCase{"AdvancedRandomBytes", 2, DocumentKind::Random, false},
+                      NothingRecoveredCase{"StandardEmptyDocument", 1, DocumentKind::Empty, true},
+                      NothingRecoveredCase{"AdvancedEmptyDocument", 2, DocumentKind::Empty, true},
+                      NothingRecoveredCase{"StandardWordlessParagraphs", 1, DocumentKind::Wordless, true},
+                      NothingRecoveredCase{"AdvancedWordlessParagraphs", 2, DocumentKind::Wordless, true}),
+    testing_support::CaseName());
+
+// Loads given to the view wait unstarted for as long as it lives.
+struct HeldViewLoads {
+    HeldViewLoads() { SimpleBrowser::HoldLoads(true); }
+    ~HeldViewLoads() { SimpleBrowser::HoldLoads(false); }
+};
+
+CString PreviewFile(const CString& workFolder) { return workFolder + L"Report.docx/" + kHtmlOutputName; }
+
+}  // namespace
+
+TEST_F(PreviewJobsTest, NextIsOfferedWhileTheViewLoadsAndTheFilesStayUntilItHasLoaded) {
+    std::optional<HeldViewLoads> held(std::in_place);
+    Open(1, BuildDamagedPackage(ThreePictures()));
+    WaitForJobThread();
+    Pump(100);
+
+    const PreviewPageState end = Snapshot();
+    EXPECT_TRUE(end.nextShown);
+    EXPECT_FALSE(end.stopShown);
+    EXPECT_EQ(end.running, 0);
+    EXPECT_EQ(end.status, kCompleted);
+    EXPECT_TRUE(PathFileExistsW(PreviewFile(WorkFolder()))) << "the view has not read the preview yet";
+
+    held.reset();
+    WaitForJob();
+    EXPECT_FALSE(WorkFolderExists());
+    EXPECT_TRUE(BrowserText().contains(QStringLiteral("Quarterly report")));
+    ExpectEnded(kCompleted);
+}
+
+// Leaving the page cleans the work folder at once; the view's late end of loading
+// must not clean it again, when a later page's job may own it.
+TEST_F(PreviewJobsTest, AViewThatEndsLoadingAfterThePageWasLeftLeavesTheWorkFolderAlone) {
+    std::optional<HeldViewLoads> held(std::in_place);
+    Open(1, BuildDamagedPackage({}));
+    WaitForJobThread();
+    EXPECT_TRUE(PathFileExistsW(PreviewFile(WorkFolder())));
+
+    Click(*m_page, IDC_BTN_HOME);
+    EXPECT_FALSE(WorkFolderExists()) << "Home cleans the work folder";
+    // A later job's file.
+    const CString laterFile = m_app.GetTempWorkFolder() + L"later.txt";
+    ASSERT_TRUE(testing_support::WriteFileBytes(laterFile, "owned by a later job"));
+
+    held.reset();
+    bool loaded = false;
+    m_page->m_Browser.WhenLoaded([&loaded] { loaded = true; });
+    ASSERT_TRUE(PumpEventsUntil([&loaded] { return loaded; }, 60000));
+    Pump(50);
+    EXPECT_TRUE(PathFileExistsW(laterFile));
+}
+
+// A job that ends while "Do you want to stop the running process?" is open closes
+// the question as if No was pressed; the user's Yes after that changes nothing.
+TEST_F(PreviewJobsTest, TheStopQuestionClosesWhenTheJobEndsFirst) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.boxes.clear();
+        bool dismissed = false, jobEndedFirst = false;
+        m_boxes.onBox = [&](const MessageBoxRequest& request) {
+            if (request.text != kStopQuestionText) return;
+            // The user thinks it over while the job runs on to its end.
+            dismissed = PumpEventsUntil([&request] { return request.IsDismissed(); }, 60000);
+            jobEndedFirst = m_app.m_nRunning.load() == 0;
+        };
+        m_boxes.answers.push_back(IDYES);
+        Open(mode, BuildDamagedPackage(ThreePictures()));
+        ASSERT_TRUE(PumpEventsUntil([this] { return m_app.m_nRunning.load() == 1; }, 60000));
+        Click(*m_page, IDC_BTN_STOP);
+        WaitForJob();
+
+        EXPECT_TRUE(dismissed);
+        EXPECT_TRUE(jobEndedFirst);
+        EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{kStopQuestionText}));
+        ExpectEnded(kCompleted);
+        m_boxes.onBox = nullptr;
         ClosePage();
     }
 }

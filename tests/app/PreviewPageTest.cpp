@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 
+#include "app/pages/JobTexts.h"
 #include "PreviewTestSupport.h"
 #include "app/pages/CQuorvixRecoveryModeDlg.h"
 
@@ -131,7 +132,7 @@ TEST_F(PreviewPageRulesTest, TheRecoveryModePageOpensThePreviewForOneFile) {
         EXPECT_EQ(preview->m_Browser.View() != nullptr, mode == 1);
         CString status;
         preview->m_staticStatus.GetWindowText(status);
-        EXPECT_EQ(status, L"Repairing process completed successfully.");
+        EXPECT_EQ(status, kPreviewStatusCompleted);
         EXPECT_EQ(preview->m_lstImages.GetItemCount(), 3);
 
         // Back, then Next again: a fresh page and a fresh job.

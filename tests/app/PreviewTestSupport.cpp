@@ -102,11 +102,19 @@ TracedPreviewPage* PreviewPageTest::OpenOn(int mode, const CString& source) {
 }
 
 void PreviewPageTest::WaitForJob() {
-    ASSERT_TRUE(PumpEventsUntil([this] { return !m_page->IsJobAlive(); }, 120000)) << "the job did not end";
+    WaitForJobThread();
+    // The Standard job leaves its files until the view has loaded them.
+    bool loaded = false;
+    m_page->m_Browser.WhenLoaded([&loaded] { loaded = true; });
+    ASSERT_TRUE(PumpEventsUntil([&loaded] { return loaded; }, 60000)) << "the view did not load";
     Pump(20);
     // The job's last step (the flag going down) is no control operation.
     const PreviewPageState end = Snapshot();
     if (m_trace.empty() || !(m_trace.back() == end)) m_trace.push_back(end);
+}
+
+void PreviewPageTest::WaitForJobThread() {
+    ASSERT_TRUE(PumpEventsUntil([this] { return !m_page->IsJobAlive(); }, 120000)) << "the job did not end";
 }
 
 PreviewPageState PreviewPageTest::Snapshot() const {

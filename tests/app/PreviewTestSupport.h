@@ -85,8 +85,11 @@ protected:
     // Waits for the job, closes the page and forgets its trace, so that a test can
     // open another.
     void ClosePage();
-    // Runs the UI until the job's thread has ended.
+    // Runs the UI until the job's thread has ended and the view has loaded what the
+    // job asked it to show (the Standard job's files stay until then).
     void WaitForJob();
+    // Runs the UI only until the job's thread has ended.
+    void WaitForJobThread();
 
     PreviewPageState Snapshot() const;
     // Consecutive equal values of a field of the trace, folded into one.

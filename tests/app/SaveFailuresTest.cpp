@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "app/pages/JobTexts.h"
 #include "FileSizeLimit.h"
 #include "SavePageTestSupport.h"
 #include "SpecialFiles.h"
@@ -21,19 +22,17 @@ using testing_support::ListTree;
 using testing_support::ReadFileBytes;
 
 namespace {
-constexpr wchar_t kAborted[] = L"Repairing process aborted.";
-constexpr wchar_t kWithErrorsStatus[] = L"Repairing process completed with errors.";
-constexpr wchar_t kInvalidSource[] = L"Selected file is not valid.Please select another file to recover.";
-constexpr wchar_t kStopQuestion[] = L"Do you want to stop the running process?";
+constexpr const wchar_t* kAborted = kStatusAborted;
+constexpr const wchar_t* kWithErrorsStatus = kSaveStatusCompletedWithErrors;
+constexpr const wchar_t* kInvalidSource = kInvalidSourceText;
+constexpr const wchar_t* kStopQuestion = kStopQuestionText;
 // Small enough that the template package (over 6 KB), a rebuilt document, a
 // package and an HTML page of the test document cannot be written whole.
 constexpr rlim_t kWriteCapBytes = 2048;
 
 CString PartialMessage(int saved, int total, const std::vector<CString>& failed) {
     CString text;
-    text.Format(L"Recovery has been completed for %d of %d selected Docx file(s).\n"
-                L"These file(s) could not be repaired, and nothing was saved for them:",
-                saved, total);
+    text.Format(kSavePartialListFormat, saved, total);
     for (const CString& path : failed) text += L"\n" + path;
     return text;
 }
@@ -107,9 +106,9 @@ struct FaultCase {
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 const FaultCase kFaults[] = {
-    {"StandardWriter", 1, L"Creating output file.."},
-    {"AdvancedRebuild", 2, L"Preparing....(3/6)"},
-    {"AdvancedZip", 2, L"Writing data ....(5/6)"},
+    {"StandardWriter", 1, kSaveStatusCreatingOutput},
+    {"AdvancedRebuild", 2, kStatusPreparing},
+    {"AdvancedZip", 2, kStatusWriting},
     // The unzip step cannot write what it extracts.
     {"StandardUnzip", 1, nullptr},
     {"AdvancedUnzip", 2, nullptr},
@@ -242,7 +241,7 @@ TEST_F(SaveFailuresTest, StopDuringASingleSaveSaysSoAndLeavesNoPartialOutput) {
         m_app.m_strSourceFile = WriteDamaged(L"Report.docx", LongDocument("Minutes"));
         const CString destination = MakeFolder(mode == 1 ? L"OutStandard" : L"OutAdvanced");
         if (!m_page) OpenPage();
-        StopAt(L"Analyzing....(2/6)");
+        StopAt(kStatusAnalyzing);
 
         SaveInto(destination);
 

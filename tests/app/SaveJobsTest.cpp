@@ -2,6 +2,9 @@
 // boxes answered by the hook, the outputs read back from the destination folder.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include "app/pages/JobTexts.h"
 #include "SavePageTestSupport.h"
 #include "WriterConversion.h"
 #include "platform/core/FileSystem.h"
@@ -15,10 +18,10 @@ using testing_support::ListTree;
 using testing_support::ReadFileBytes;
 
 namespace {
-constexpr wchar_t kSingleDone[] = L"Recovery for selected file(s) has been completed successfully.";
-constexpr wchar_t kListDone[] = L"Recovery for selected Docx file(s) has been completed successfully.";
-constexpr wchar_t kAborted[] = L"Repairing process aborted.";
-constexpr wchar_t kCompletedStatus[] = L"Repairing process completed successfully...";
+constexpr const wchar_t* kSingleDone = kSaveSingleFileCompleted;
+constexpr const wchar_t* kListDone = kSaveFileListCompleted;
+constexpr const wchar_t* kAborted = kStatusAborted;
+constexpr const wchar_t* kCompletedStatus = kSaveStatusCompleted;
 
 class SaveJobsTest : public save_test::SavePageTest {
 protected:
@@ -136,7 +139,7 @@ TEST_F(SaveJobsTest, PageStaysBusyUntilTheJobThreadHasEnded) {
 
     SaveInto(destination);
 
-    EXPECT_EQ(answersDuringLastBox, std::vector<CString>(3, L"Please wait while process is running."));
+    EXPECT_EQ(answersDuringLastBox, std::vector<CString>(3, kPleaseWaitText));
     EXPECT_TRUE(m_page->IsWindowVisible());
 }
 
@@ -225,10 +228,10 @@ TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthersAndNamesI
     EXPECT_NE(ReadFileBytes(destination + L"/ONE.DOCX" + kListStamp + L"/output.html").find("First file"), std::string::npos);
     EXPECT_NE(ReadFileBytes(destination + L"/THREE.DOCX" + kListStamp + L"/output.html").find("Third file"), std::string::npos);
     EXPECT_FALSE(FileExists(destination + L"/TWO.DOCX" + kListStamp));
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{L"Recovery has been completed for 2 of 3 selected Docx file(s).\n"
-                                               L"These file(s) could not be repaired, and nothing was saved for them:\n" +
-                                               two});
-    EXPECT_EQ(StatusText(), CString(L"Repairing process completed with errors."));
+    CString expected;
+    expected.Format(kSavePartialListFormat, 2, 3);
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{expected + L"\n" + two});
+    EXPECT_EQ(StatusText(), CString(kSaveStatusCompletedWithErrors));
     ExpectIdleAfterJob();
 }
 
@@ -288,7 +291,7 @@ TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveKeepsTheFirstAndSaysAborted) {
 
     const bool pressed = page->pressed;
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(BoxTexts(), (std::vector<CString>{L"Do you want to stop the running process?", kAborted}));
+    EXPECT_EQ(BoxTexts(), (std::vector<CString>{kStopQuestionText, kAborted}));
     EXPECT_EQ(StatusText(), CString(kAborted));
     const auto tree = ListTree(destination);
     auto begun = [&](const char* name) {
@@ -302,5 +305,130 @@ TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveKeepsTheFirstAndSaysAborted) {
     EXPECT_FALSE(begun("F4.DOCX"));
     EXPECT_FALSE(begun("F5.DOCX"));
     ExpectIdleAfterJob();
+}
+
+// What word/document.xml holds in the packages of the "nothing recovered" cases.
+enum class DocumentKind {
+    Random,    // 8,000 random bytes: nothing of the document survives
+    Empty,     // an intact document without paragraphs or tables
+    Wordless,  // intact paragraphs that hold no words
+};
+
+DocxContent ContentOf(DocumentKind kind) {
+    DocxContent content;
+    switch (kind) {
+        case DocumentKind::Random: content.documentBytes = testing_support::RandomBytes(8000, 23); break;
+        case DocumentKind::Empty:
+            content.paragraphs = {};
+            content.table = {};
+            break;
+        case DocumentKind::Wordless:
+            content.paragraphs = {"", ""};
+            content.table = {};
+            break;
+    }
+    return content;
+}
+
+struct NothingRecoveredCase {
+    const char* name;
+    int mode;
+    bool list;  // the file first in a list, before a sound file
+    DocumentKind kind;
+    bool saved;
+};
+
+void PrintTo(const NothingRecoveredCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveOfNothingRecovered : public SaveJobsTest, public ::testing::WithParamInterface<NothingRecoveredCase> {};
+
+TEST_P(SaveOfNothingRecovered, FailsUnlessTheDocumentHasNoContentItself) {
+    const NothingRecoveredCase& c = GetParam();
+    m_app.m_nRecoveryMode = c.mode;
+    const CString source = WriteDamaged(L"Lost.docx", ContentOf(c.kind));
+    if (c.list) {
+        m_app.m_nFileMode = 2;
+        SetFileList({source, WriteDamaged(L"Kept.docx")});
+    } else {
+        m_app.m_nFileMode = 1;
+        m_app.m_strSourceFile = source;
+    }
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+
+    SaveInto(destination);
+
+    const CString output = destination + L"/LOST.DOCX" + (c.list ? kListStamp : kSingleStamp) + L"/";
+    EXPECT_EQ(FileExists(output), c.saved) << "a failed file leaves no output folder";
+    if (c.saved) {
+        EXPECT_TRUE(FileExists(output + (c.mode == 1 ? CString(kHtmlOutputName) : CString(L"Lost.docx"))));
+    }
+    if (c.list) {
+        EXPECT_TRUE(FileExists(destination + L"/KEPT.DOCX" + kListStamp + L"/")) << "the list goes on";
+        CString partial;
+        partial.Format(kSavePartialListFormat, 1, 2);
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{c.saved ? CString(kListDone) : partial + L"\n" + source});
+    } else {
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{c.saved ? kSingleDone : kAborted});
+        EXPECT_EQ(StatusText(), CString(c.saved ? kCompletedStatus : kAborted));
+    }
+    ExpectIdleAfterJob();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, SaveOfNothingRecovered,
+    ::testing::Values(NothingRecoveredCase{"StandardSingleRandomBytes", 1, false, DocumentKind::Random, false},
+                      NothingRecoveredCase{"AdvancedSingleRandomBytes", 2, false, DocumentKind::Random, false},
+                      NothingRecoveredCase{"StandardListRandomBytes", 1, true, DocumentKind::Random, false},
+                      NothingRecoveredCase{"AdvancedListRandomBytes", 2, true, DocumentKind::Random, false},
+                      NothingRecoveredCase{"StandardSingleEmptyDocument", 1, false, DocumentKind::Empty, true},
+                      NothingRecoveredCase{"AdvancedSingleEmptyDocument", 2, false, DocumentKind::Empty, true},
+                      NothingRecoveredCase{"StandardListEmptyDocument", 1, true, DocumentKind::Empty, true},
+                      NothingRecoveredCase{"AdvancedListEmptyDocument", 2, true, DocumentKind::Empty, true},
+                      NothingRecoveredCase{"StandardSingleWordless", 1, false, DocumentKind::Wordless, true},
+                      NothingRecoveredCase{"AdvancedSingleWordless", 2, false, DocumentKind::Wordless, true}),
+    testing_support::CaseName());
+
+// A job that ends while "Do you want to stop the running process?" is open: the
+// question closes, as if No was pressed, before the job's end notice shows, and
+// the user's Yes after that changes nothing.
+TEST_F(SaveJobsTest, TheStopQuestionClosesBeforeTheEndNoticeOfAJobThatEndsFirst) {
+    for (int mode : {1, 2}) {
+        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
+        m_boxes.clear();
+        m_app.m_nFileMode = 1;
+        m_app.m_nRecoveryMode = mode;
+        DocxContent content;
+        for (int i = 0; i < 3000; ++i) content.paragraphs.push_back("Paragraph " + std::to_string(i) + " of the report.");
+        m_app.m_strSourceFile = WriteDamaged(mode == 1 ? L"One.docx" : L"Two.docx", content);
+        const CString destination = MakeFolder(mode == 1 ? L"OutStandard" : L"OutAdvanced");
+        if (!m_page) OpenPage();
+        std::optional<MessageBoxRequest> question;
+        bool questionOpenUnderNotice = true, dismissed = false;
+        SetMessageBoxHook([&](const MessageBoxRequest& request) {
+            m_boxes.push_back({request.owner, request.text, request.type});
+            if (request.text == kStopQuestionText) {
+                question = request;
+                dismissed = PumpEventsUntil([&request] { return request.IsDismissed(); }, 60000);
+                return MessageBoxAnswer{IDYES, false};
+            }
+            questionOpenUnderNotice = !question || !question->IsDismissed();
+            return MessageBoxAnswer{IDOK, false};
+        });
+
+        PressSave(destination);
+        ASSERT_TRUE(PumpEventsUntil([this] { return m_app.m_nRunning.load() == 1; }, 60000));
+        m_page->m_btnStop.SendMessage(BM_CLICK);
+        EXPECT_TRUE(WaitForJobEnd());
+
+        ASSERT_TRUE(question.has_value()) << "the job ended before Stop was pressed";
+        EXPECT_TRUE(dismissed);
+        EXPECT_FALSE(questionOpenUnderNotice);
+        EXPECT_EQ(BoxTexts(), (std::vector<CString>{kStopQuestionText, kSingleDone}));
+        EXPECT_EQ(StatusText(), CString(kCompletedStatus));
+        const CString output = destination + (mode == 1 ? L"/ONE.DOCX" : L"/TWO.DOCX") + kSingleStamp + L"/";
+        EXPECT_TRUE(FileExists(output + (mode == 1 ? CString(kHtmlOutputName) : CString(L"Two.docx"))));
+        ExpectIdleAfterJob();
+    }
 }
 }  // namespace

@@ -19,7 +19,7 @@ using testing_support::ListTree;
 
 namespace {
 constexpr wchar_t kInvalidDestination[] = L"Please select valid destination folder path to save files.";
-constexpr wchar_t kPleaseWait[] = L"Please wait while process is running.";
+constexpr const wchar_t* kPleaseWait = kPleaseWaitText;
 
 class SavePageTest : public save_test::SavePageTest {
 protected:
@@ -152,7 +152,7 @@ TEST_F(SavePageTest, StopAsksOnlyWhileAJobRuns) {
     m_page->m_btnStop.SendMessage(BM_CLICK);
     EXPECT_EQ(m_app.m_nRunning.load(), 0);
     ASSERT_EQ(m_boxes.size(), 2u);
-    EXPECT_EQ(m_boxes[1].text, CString(L"Do you want to stop the running process?"));
+    EXPECT_EQ(m_boxes[1].text, CString(kStopQuestionText));
     EXPECT_EQ(m_boxes[1].type, MB_YESNO | MB_ICONQUESTION);
 }
 

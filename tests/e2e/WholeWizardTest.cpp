@@ -175,6 +175,9 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
     user.Click(kNext);
     if (!user.WaitForPage(kSavePage)) return;
     expectInPlace("the save page");
+    // The preview's view may still be composing its last frame when the page
+    // changes: the display shows the save page a moment later.
+    std::this_thread::sleep_for(300ms);
     user.Screenshot("save-page");
     // Typed without its trailing separator: the job adds it.
     user.Type(kDestination, Q(in.standardOut.Left(in.standardOut.GetLength() - 1)));

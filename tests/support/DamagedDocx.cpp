@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <random>
+
 #include "PackageBuilder.h"
 
 namespace testing_support {
@@ -46,6 +48,13 @@ std::string PackageRelationships() {
 }
 }  // namespace
 
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(count, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+    return bytes;
+}
+
 std::string SolidPng(int size, unsigned char r, unsigned char g, unsigned char b) {
     std::string header = Be32(static_cast<std::uint32_t>(size)) + Be32(static_cast<std::uint32_t>(size));
     header += std::string{8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, no filter method, no interlace
@@ -84,7 +93,9 @@ std::string BuildDamagedDocx(const DocxContent& content) {
     PackageBuilder builder;
     builder.AddDeflated("[Content_Types].xml", ContentTypes());
     builder.AddDeflated("_rels/.rels", PackageRelationships());
-    if (!content.withoutDocument) builder.AddDeflated("word/document.xml", DocumentXml(content));
+    if (!content.withoutDocument)
+        builder.AddDeflated("word/document.xml",
+                            content.documentBytes.empty() ? DocumentXml(content) : content.documentBytes);
     for (std::size_t i = 0; i < content.pictures.size(); ++i) {
         const int size = content.pictures[i];
         builder.AddStored("word/media/image" + std::to_string(i + 1) + ".png",

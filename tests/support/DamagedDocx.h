@@ -19,12 +19,17 @@ struct DocxContent {
     std::vector<int> pictures = {8};
     // Leaves word/document.xml out, so the package has no document to open.
     bool withoutDocument = false;
+    // When not empty, word/document.xml holds these bytes in place of the content's
+    // paragraphs and table (random bytes: a document whose content was lost).
+    std::string documentBytes;
 };
 
 // The body of word/document.xml for content, as a word processor writes it.
 std::string DocumentXml(const DocxContent& content);
 // The package: every part deflated, no central directory and a few stray bytes at its end.
 std::string BuildDamagedDocx(const DocxContent& content);
+// count bytes that look random, the same for the same seed.
+std::string RandomBytes(std::size_t count, unsigned seed);
 // A PNG file of size x size pixels in one colour (RGB bytes r, g, b).
 std::string SolidPng(int size, unsigned char r, unsigned char g, unsigned char b);
 

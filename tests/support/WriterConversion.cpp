@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "TestSupport.h"
+#include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
 namespace testing_support {
@@ -18,7 +19,7 @@ const char* WriterProgram() {
 
 // The file's name with its extension replaced by extension, as the converter names it.
 CString OutputNameFor(const CString& file, const wchar_t* extension) {
-    CString name = file.Mid(file.ReverseFind(L'/') + 1);
+    CString name = FileNameOf(file);
     const int dot = name.ReverseFind(L'.');
     return (dot < 0 ? name : name.Left(dot)) + extension;
 }
