@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/BufferedFileOutput.h"
+#include "engine/DamagedBlocks.h"
 #include "engine/DanglingReferences.h"
 #include "engine/DocumentRoot.h"
 #include "engine/DocxXmlScanner.h"
@@ -129,24 +130,54 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         };
         // A start is paired only with the marker right after it; the walk then goes
         // on with that very marker, which writes nothing of its own.
-        for (std::size_t i = 0; !out.Failed() && i + 1 < m_Markers.size(); ++i) {
+        std::string damaged;  // a block read whole before what is kept of it goes to the batch
+        std::vector<XmlFragmentCheck::Range> unfiltered;
+        auto wellFormed = [&](std::string_view fragment) { return check.Check(fragment, nullptr, unfiltered); };
+        for (std::size_t i = 0; !out.Failed() && i < m_Markers.size(); ++i) {
             const BlockMarker& start = m_Markers[i];
-            const BlockMarker& end = m_Markers[i + 1];
-            const LONGLONG s = start.m_nOffset, e = end.m_nOffset;
+            const LONGLONG s = start.m_nOffset;
             bool read;
-            if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
-                // From the start tag up to just before the end tag, which is written anew.
-                read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
-                if (read) batch += kParagraphClose;
-            } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
-                read = AppendRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance, batch);
-                if (read) batch += kTableClose;
+            if (i + 1 == m_Markers.size()) {
+                // A ParaStart in last place opens the paragraph that the end of the
+                // data cut: it is closed after its last whole run, and like every
+                // block it is kept only when that is well-formed.
+                if (start.m_strName != kParaStart) break;
+                damaged.clear();
+                read = AppendRange(m_File, s, static_cast<LONGLONG>(m_File.GetLength()) - s, damaged);
+                const std::string_view runs = UpToLastWholeRun(damaged);
+                if (!read || runs.empty()) break;
+                batch.append(runs);
+                batch += kParagraphClose;
             } else {
-                continue;
+                const BlockMarker& end = m_Markers[i + 1];
+                const LONGLONG e = end.m_nOffset;
+                if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
+                    // From the start tag up to just before the end tag, which is written anew.
+                    read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
+                    if (read) batch += kParagraphClose;
+                } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
+                    damaged.clear();
+                    read = AppendRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance,
+                                       damaged);
+                    if (!read) continue;
+                    // A table garbled inside keeps the rows that are whole.
+                    const std::size_t rows = damaged.size();
+                    damaged += kTableClose;
+                    if (wellFormed(damaged)) {
+                        batch += damaged;
+                    } else {
+                        const std::string whole = KeepWellFormedRows(std::string_view(damaged).substr(0, rows), wellFormed);
+                        if (whole.empty()) continue;
+                        batch += whole;
+                    }
+                } else {
+                    continue;
+                }
             }
             if (read) blockEnds.push_back(batch.size());
             if (batch.size() >= kBatchSize) writeBatch();
         }
+        std::string().swap(damaged);
         if (!batch.empty()) writeBatch();
         std::string().swap(batch);
         out.Bytes(kDocumentClose);

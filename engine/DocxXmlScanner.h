@@ -35,11 +35,16 @@ public:
     // order. 1, also when stopped; 0 only when memory ran out (see Failed).
     int ScanBlockMarkers();
     // Pairs every TableStart with its own TableEnd (nested tables counted),
-    // dropping the markers between.
+    // dropping the markers between. A table that has no end of its own gets a
+    // TableEnd after its last whole row (none when it has no such row), and the
+    // markers after that row are kept. Running out of memory leaves the scanner
+    // failed and empty (see Failed).
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and
-    // one record per paragraph end. Returns a copy of m_Runs (sharing its records).
+    // one record per paragraph end; a paragraph cut by the end of the data (a
+    // ParaStart in last place) gives the runs that it holds whole. Returns a copy
+    // of m_Runs (sharing its records).
     RunRecordList ExtractRuns();
     // The runs of the paragraph whose start and end probes lie at start and end.
     // 0 when its buffer cannot be had, else 1.
@@ -147,6 +152,7 @@ private:
     // Drops what the scan and extraction gathered after memory ran out.
     void FailForMemory();
     int ScanBlockMarkersWithin();
+    void CollapseTables();
     RunRecordList ExtractRunsWithin();
     bool m_bFailed = false;
 };
