@@ -130,23 +130,23 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         };
         // A start is paired only with the marker right after it; the walk then goes
         // on with that very marker, which writes nothing of its own.
-        std::string damaged;  // a block read whole before what is kept of it goes to the batch
         std::vector<XmlFragmentCheck::Range> unfiltered;
         auto wellFormed = [&](std::string_view fragment) { return check.Check(fragment, nullptr, unfiltered); };
         for (std::size_t i = 0; !out.Failed() && i < m_Markers.size(); ++i) {
             const BlockMarker& start = m_Markers[i];
             const LONGLONG s = start.m_nOffset;
+            const std::size_t before = batch.size();
             bool read;
             if (i + 1 == m_Markers.size()) {
                 // A ParaStart in last place opens the paragraph that the end of the
                 // data cut: it is closed after its last whole run, and like every
                 // block it is kept only when that is well-formed.
                 if (start.m_strName != kParaStart) break;
-                damaged.clear();
-                read = AppendRange(m_File, s, static_cast<LONGLONG>(m_File.GetLength()) - s, damaged);
-                const std::string_view runs = UpToLastWholeRun(damaged);
-                if (!read || runs.empty()) break;
-                batch.append(runs);
+                read = AppendRange(m_File, s, static_cast<LONGLONG>(m_File.GetLength()) - s, batch);
+                if (!read) break;
+                const std::size_t runs = UpToLastWholeRun(std::string_view(batch).substr(before)).size();
+                batch.resize(before + runs);
+                if (runs == 0) break;
                 batch += kParagraphClose;
             } else {
                 const BlockMarker& end = m_Markers[i + 1];
@@ -156,17 +156,16 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
                     read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
                     if (read) batch += kParagraphClose;
                 } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
-                    damaged.clear();
                     read = AppendRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance,
-                                       damaged);
+                                       batch);
                     if (!read) continue;
+                    const std::size_t rows = batch.size() - before;
+                    batch += kTableClose;
                     // A table garbled inside keeps the rows that are whole.
-                    const std::size_t rows = damaged.size();
-                    damaged += kTableClose;
-                    if (wellFormed(damaged)) {
-                        batch += damaged;
-                    } else {
-                        const std::string whole = KeepWellFormedRows(std::string_view(damaged).substr(0, rows), wellFormed);
+                    if (!wellFormed(std::string_view(batch).substr(before))) {
+                        const std::string whole =
+                            KeepWellFormedRows(std::string_view(batch).substr(before, rows), wellFormed);
+                        batch.resize(before);
                         if (whole.empty()) continue;
                         batch += whole;
                     }
@@ -177,7 +176,6 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
             if (read) blockEnds.push_back(batch.size());
             if (batch.size() >= kBatchSize) writeBatch();
         }
-        std::string().swap(damaged);
         if (!batch.empty()) writeBatch();
         std::string().swap(batch);
         out.Bytes(kDocumentClose);

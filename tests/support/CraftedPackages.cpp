@@ -248,6 +248,14 @@ std::vector<CraftedPackage> CraftedPackages() {
     }
 
     {
+        // Damage inside the table's properties: its rows are kept under a bare table start.
+        std::string table = Table({{TextPara("Headless A"), TextPara("Headless B")}});
+        table.replace(table.find("w:w=\"0\""), 0, "\xFF\xFE ");
+        packages.push_back(Package("a garbled table head", Document(kPlainRoot, table + TextPara("After the table")), {},
+                                   {}, {}, {"Headless A", "Headless B", "After the table"}));
+    }
+
+    {
         const std::string runs = ParagraphXml(Run("First run") + Run(" second run") + Run(" third run"));
         const std::string document = Document(kPlainRoot, TextPara("Whole paragraph") + runs);
         packages.push_back(Package("a paragraph cut inside a run", document.substr(0, document.find("third") + 2), {}, {},
