@@ -24,8 +24,9 @@ bool IsRowStartAt(std::string_view bytes, std::size_t at) {
     return next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n';
 }
 
-// The outermost rows, in order.
-std::vector<Row> OutermostRows(std::string_view table) {
+// The outermost whole rows, in order; head becomes the bytes before the first
+// row start tag, whole or not.
+std::vector<Row> OutermostRows(std::string_view table, std::string_view& head) {
     struct Tag {
         bool start;
         std::size_t at;
@@ -49,6 +50,7 @@ std::vector<Row> OutermostRows(std::string_view table) {
             open.pop_back();
         }
     }
+    head = table.substr(0, tags.empty() ? table.size() : tags.front().at);
     std::vector<Row> rows;
     for (std::size_t j = 0; j < tags.size(); ++j) {
         if (!tags[j].start || closing[j] == tags.size()) continue;
@@ -60,9 +62,10 @@ std::vector<Row> OutermostRows(std::string_view table) {
 }  // namespace
 
 std::string KeepWellFormedRows(std::string_view table, const std::function<bool(std::string_view)>& wellFormed) {
-    const std::vector<Row> rows = OutermostRows(table);
+    std::string_view ownHead;
+    const std::vector<Row> rows = OutermostRows(table, ownHead);
     if (rows.empty()) return {};
-    std::string head(table.substr(0, rows.front().begin));
+    std::string head(ownHead);
     std::string candidate = head + std::string(kTableEndTag);
     if (!wellFormed(candidate)) head = kTableStartTag;
 
@@ -102,4 +105,97 @@ std::string_view UpToLastWholeRun(std::string_view paragraph) {
     const std::size_t at = paragraph.rfind(kRunEndTag);
     if (at == std::string_view::npos) return {};
     return paragraph.substr(0, at + kRunEndTag.size());
+}
+
+namespace {
+// The length of the UTF-8 sequence at text[at], or 0 when it is not one.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[at + i]);
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+    }
+    return length;
+}
+
+bool IsNameEnd(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
+}  // namespace
+
+bool LooksWellFormed(std::string_view fragment) {
+    std::vector<std::string_view> open;
+    bool inTag = false;
+    char quote = 0;
+    std::size_t nameStart = 0;
+    for (std::size_t at = 0; at < fragment.size();) {
+        const char c = fragment[at];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (byte >= 0x80) {
+            const std::size_t length = Utf8SequenceAt(fragment, at);
+            if (length == 0) return false;
+            at += length;
+            continue;
+        }
+        if (quote) {
+            if (c == quote) quote = 0;
+            if (c == '<') return false;
+        } else if (inTag) {
+            if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '<') {
+                return false;
+            } else if (c == '>') {
+                inTag = false;
+                if (fragment[at - 1] == '/') open.pop_back();  // an empty element closes itself
+            }
+        } else if (c == '<') {
+            if (at + 1 >= fragment.size()) return false;
+            const char next = fragment[at + 1];
+            if (next == '!' || next == '?') return false;  // for the parser to judge
+            const bool closing = next == '/';
+            nameStart = at + (closing ? 2 : 1);
+            std::size_t nameEnd = nameStart;
+            while (nameEnd < fragment.size() && !IsNameEnd(fragment[nameEnd]) && fragment[nameEnd] != '<') ++nameEnd;
+            const std::string_view name = fragment.substr(nameStart, nameEnd - nameStart);
+            if (name.empty()) return false;
+            if (closing) {
+                if (open.empty() || open.back() != name) return false;
+                open.pop_back();
+                while (nameEnd < fragment.size() && fragment[nameEnd] != '>' && fragment[nameEnd] != '<') ++nameEnd;
+                if (nameEnd >= fragment.size() || fragment[nameEnd] != '>') return false;
+                at = nameEnd + 1;
+                continue;
+            }
+            open.push_back(name);
+            inTag = true;
+            at = nameEnd;
+            continue;
+        } else if (c == '&') {
+            const std::size_t semicolon = fragment.find(';', at);
+            if (semicolon == std::string_view::npos || semicolon == at + 1 || semicolon - at > 12) return false;
+            for (std::size_t i = at + 1; i < semicolon; ++i) {
+                const char e = fragment[i];
+                if (!((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9') || e == '#')) return false;
+            }
+        }
+        ++at;
+    }
+    return !inTag && !quote && open.empty();
 }

@@ -161,8 +161,10 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
                     if (!read) continue;
                     const std::size_t rows = batch.size() - before;
                     batch += kTableClose;
-                    // A table garbled inside keeps the rows that are whole.
-                    if (!wellFormed(std::string_view(batch).substr(before))) {
+                    // A table garbled inside keeps the rows that are whole. The quick
+                    // look spares the parser's second pass over every sound table.
+                    const std::string_view table = std::string_view(batch).substr(before);
+                    if (!LooksWellFormed(table) && !wellFormed(table)) {
                         const std::string whole =
                             KeepWellFormedRows(std::string_view(batch).substr(before, rows), wellFormed);
                         batch.resize(before);
