@@ -58,9 +58,10 @@ public:
     void ProcessCellParagraphs();
     // Frees every buffer of the extraction and empties m_Markers and m_Runs.
     void ReleaseScanData();
-    // True once the block scan or the run extraction ran out of memory. Whatever
-    // they had gathered is dropped then (no markers, no runs), so the job must
-    // report itself aborted rather than show or save a part of the document.
+    // True once the block scan, the collapse or the run extraction ran out of
+    // memory. Whatever they had gathered is dropped then (no markers, no runs), so
+    // the job must report itself aborted rather than show or save a part of the
+    // document.
     bool Failed() const { return m_bFailed; }
 
     // Writes m_Runs as the HTML preview to path. 0 when the page was written (also
