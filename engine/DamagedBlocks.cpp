@@ -1,5 +1,6 @@
 #include "engine/DamagedBlocks.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -27,22 +28,25 @@ bool IsRowStartAt(std::string_view bytes, std::size_t at) {
 // The outermost whole rows, in order; head becomes the bytes before the first
 // row start tag, whole or not.
 std::vector<Row> OutermostRows(std::string_view table, std::string_view& head) {
+    // Eight bytes a tag and four for its pair: a table of bare row tags costs two
+    // bytes per byte here. Tables come from offsets below 2 GiB.
     struct Tag {
+        std::uint32_t at;
         bool start;
-        std::size_t at;
     };
     std::vector<Tag> tags;
     for (std::size_t at = table.find('<'); at != std::string_view::npos; at = table.find('<', at + 1)) {
         if (IsRowStartAt(table, at)) {
-            tags.push_back({true, at});
+            tags.push_back({static_cast<std::uint32_t>(at), true});
         } else if (table.compare(at, kRowEndTag.size(), kRowEndTag) == 0) {
-            tags.push_back({false, at});
+            tags.push_back({static_cast<std::uint32_t>(at), false});
         }
     }
     // The end tag that closes each start tag, by a stack of open starts.
-    std::vector<std::size_t> closing(tags.size(), tags.size());
-    std::vector<std::size_t> open;
-    for (std::size_t j = 0; j < tags.size(); ++j) {
+    const auto none = static_cast<std::uint32_t>(tags.size());
+    std::vector<std::uint32_t> closing(tags.size(), none);
+    std::vector<std::uint32_t> open;
+    for (std::uint32_t j = 0; j < none; ++j) {
         if (tags[j].start) {
             open.push_back(j);
         } else if (!open.empty()) {
@@ -53,7 +57,7 @@ std::vector<Row> OutermostRows(std::string_view table, std::string_view& head) {
     head = table.substr(0, tags.empty() ? table.size() : tags.front().at);
     std::vector<Row> rows;
     for (std::size_t j = 0; j < tags.size(); ++j) {
-        if (!tags[j].start || closing[j] == tags.size()) continue;
+        if (!tags[j].start || closing[j] == none) continue;
         rows.push_back({tags[j].at, tags[closing[j]].at + kRowEndTag.size()});
         j = closing[j];
     }
