@@ -1,9 +1,13 @@
 // Opening word/document.xml, the block scan and the collapse of table markers.
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <new>
+#include <utility>
 
 #include "engine/DocxXmlScanner.h"
 #include "engine/ProgressReporter.h"
+#include "engine/UnclosedTable.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"
 
@@ -112,36 +116,97 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
     return 1;
 }
 
+namespace {
+// Where the tag of a marker lies.
+LONGLONG TagOf(const BlockMarker& marker) {
+    switch (marker.m_strName.kind()) {
+        case MarkerName::ParaEnd: return LONGLONG{marker.m_nOffset} + kParaEndDistance;
+        case MarkerName::TableStart: return LONGLONG{marker.m_nOffset} + kTableStartDistance;
+        case MarkerName::TableEnd: return LONGLONG{marker.m_nOffset} + kTableEndDistance;
+        default: return marker.m_nOffset;
+    }
+}
+
+// Every TableStart that a TableEnd closes, counting the tables nested between,
+// as (index of the start, index of the end), by the start. One pass with a
+// stack of open starts, so that many tables without ends cost no more than
+// sound ones.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> OwnTableEnds(const std::vector<BlockMarker>& markers) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ends;
+    std::vector<std::uint32_t> open;
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        if (markers[i].m_strName == kTableStart) {
+            open.push_back(static_cast<std::uint32_t>(i));
+        } else if (markers[i].m_strName == kTableEnd && !open.empty()) {
+            ends.emplace_back(open.back(), static_cast<std::uint32_t>(i));
+            open.pop_back();
+        }
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+}  // namespace
+
 void CDocxXmlScanner::CollapseTableMarkers() {
     SendMessageW(m_hProgressWnd, WM_PROGRESS_RANGE, 0, 100);
     SendMessageW(m_hProgressWnd, WM_PROGRESS_POS, 0, 0);
     if (m_Markers.empty()) return;
+    try {
+        CollapseTables();
+    } catch (const std::bad_alloc&) {
+        FailForMemory();
+    }
+}
+
+void CDocxXmlScanner::CollapseTables() {
     // A table is its TableStart and its own TableEnd: tables nested in it, and
     // every marker between, are removed, so the outer table is copied and walked
-    // whole. A table that never ends swallows every later marker but the last one
-    // of the list, which is never removed. Instead of erasing markers one by one,
-    // the kept ones are compacted towards the front in one pass: markers[0, kept)
-    // are final, markers[next, size) are still to be visited.
+    // whole. A table whose end was cut off or lost to damage ends after its last
+    // whole row: a TableEnd is put where a "</w:tbl>" would follow that row, and
+    // the markers after the row are kept, whatever they are, so the damage never
+    // takes what comes after it. Instead of erasing markers one by one, the kept
+    // ones are compacted towards the front in one pass: markers[0, kept) are
+    // final, markers[next, size) are still to be visited. A table that ends gives
+    // up at least one marker for each one it adds.
     std::vector<BlockMarker>& markers = m_Markers;
     const std::size_t size = markers.size();
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> ownEnds = OwnTableEnds(markers);
+    std::size_t ownEnd = 0;  // the first of ownEnds not yet passed
+    UnclosedTableWalk walk(m_Probe);
+    std::vector<BlockMarker> after;  // markers that stand past the end of a table's last row
     std::size_t kept = 0;
     std::size_t next = 0;
-    while (next + 1 < size && !IsStopRequested()) {
-        std::size_t current = next++;
-        if (markers[current].m_strName == kTableStart) {
-            std::size_t depth = 0;
-            for (; next + 1 < size; ++next) {
-                const MarkerName name = markers[next].m_strName;
-                if (name == kTableStart) {
-                    ++depth;
-                } else if (name == kTableEnd) {
-                    if (depth == 0) break;
-                    --depth;
+    while (next < size && !IsStopRequested()) {
+        const std::size_t current = next++;
+        const BlockMarker marker = markers[current];
+        if (marker.m_strName == kTableStart) {
+            while (ownEnd < ownEnds.size() && ownEnds[ownEnd].first < current) ++ownEnd;
+            if (ownEnd < ownEnds.size() && ownEnds[ownEnd].first == current) {
+                next = ownEnds[ownEnd].second;
+            } else {
+                const LONGLONG rowsEnd = walk.WholeRowsEnd(TagOf(marker));
+                std::size_t inside = 0;
+                after.clear();
+                // A marker whose probe lies before the end may still have its tag
+                // after it; only the tags tell what belongs to the table.
+                for (; rowsEnd >= 0 && next < size && markers[next].m_nOffset < rowsEnd; ++next) {
+                    if (TagOf(markers[next]) < rowsEnd) {
+                        ++inside;
+                    } else {
+                        after.push_back(markers[next]);
+                    }
                 }
+                markers[kept++] = marker;
+                // Rows without a single paragraph tag hold no text: such a table
+                // is left as a lone start, which gives nothing.
+                if (inside > 0) {
+                    markers[kept++] = {kTableEnd, static_cast<int>(rowsEnd - kTableEndDistance)};
+                }
+                for (const BlockMarker& m : after) markers[kept++] = m;
+                continue;
             }
         }
-        if (kept != current) markers[kept] = std::move(markers[current]);
-        ++kept;
+        markers[kept++] = marker;
     }
     for (; next < size; ++next, ++kept) {
         if (kept != next) markers[kept] = std::move(markers[next]);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/BufferedFileOutput.h"
+#include "engine/DamagedBlocks.h"
 #include "engine/DanglingReferences.h"
 #include "engine/DocumentPart.h"
 #include "engine/DocumentRoot.h"
@@ -136,20 +137,50 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         };
         // A start is paired only with the marker right after it; the walk then goes
         // on with that very marker, which writes nothing of its own.
-        for (std::size_t i = 0; !out.Failed() && i + 1 < m_Markers.size(); ++i) {
+        std::vector<XmlFragmentCheck::Range> unfiltered;
+        auto wellFormed = [&](std::string_view fragment) { return check.Check(fragment, nullptr, unfiltered); };
+        for (std::size_t i = 0; !out.Failed() && i < m_Markers.size(); ++i) {
             const BlockMarker& start = m_Markers[i];
-            const BlockMarker& end = m_Markers[i + 1];
-            const LONGLONG s = start.m_nOffset, e = end.m_nOffset;
+            const LONGLONG s = start.m_nOffset;
+            const std::size_t before = batch.size();
             bool read;
-            if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
-                // From the start tag up to just before the end tag, which is written anew.
-                read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
-                if (read) batch += kParagraphClose;
-            } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
-                read = AppendRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance, batch);
-                if (read) batch += kTableClose;
+            if (i + 1 == m_Markers.size()) {
+                // A ParaStart in last place opens the paragraph that the end of the
+                // data cut: it is closed after its last whole run, and like every
+                // block it is kept only when that is well-formed.
+                if (start.m_strName != kParaStart) break;
+                read = AppendRange(m_File, s, static_cast<LONGLONG>(m_File.GetLength()) - s, batch);
+                if (!read) break;
+                const std::size_t runs = UpToLastWholeRun(std::string_view(batch).substr(before)).size();
+                batch.resize(before + runs);
+                if (runs == 0) break;
+                batch += kParagraphClose;
             } else {
-                continue;
+                const BlockMarker& end = m_Markers[i + 1];
+                const LONGLONG e = end.m_nOffset;
+                if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
+                    // From the start tag up to just before the end tag, which is written anew.
+                    read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
+                    if (read) batch += kParagraphClose;
+                } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {
+                    read = AppendRange(m_File, s + kTableStartDistance, e - s + kTableEndDistance - kTableStartDistance,
+                                       batch);
+                    if (!read) continue;
+                    const std::size_t rows = batch.size() - before;
+                    batch += kTableClose;
+                    // A table garbled inside keeps the rows that are whole. The quick
+                    // look spares the parser's second pass over every sound table.
+                    const std::string_view table = std::string_view(batch).substr(before);
+                    if (!LooksWellFormed(table) && !wellFormed(table)) {
+                        const std::string whole =
+                            KeepWellFormedRows(std::string_view(batch).substr(before, rows), wellFormed);
+                        batch.resize(before);
+                        if (whole.empty()) continue;
+                        batch += whole;
+                    }
+                } else {
+                    continue;
+                }
             }
             if (read) blockEnds.push_back(batch.size());
             if (batch.size() >= kBatchSize) writeBatch();

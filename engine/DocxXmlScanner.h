@@ -35,11 +35,16 @@ public:
     // order. 1, also when stopped; 0 only when memory ran out (see Failed).
     int ScanBlockMarkers();
     // Pairs every TableStart with its own TableEnd (nested tables counted),
-    // dropping the markers between.
+    // dropping the markers between. A table that has no end of its own gets a
+    // TableEnd after its last whole row (none when it has no such row), and the
+    // markers after that row are kept. Running out of memory leaves the scanner
+    // failed and empty (see Failed).
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and
-    // one record per paragraph end. Returns a copy of m_Runs (sharing its records).
+    // one record per paragraph end; a paragraph cut by the end of the data (a
+    // ParaStart in last place) gives the runs that it holds whole. Returns a copy
+    // of m_Runs (sharing its records).
     RunRecordList ExtractRuns();
     // The runs of the paragraph whose start and end probes lie at start and end.
     // 0 when its buffer cannot be had, else 1.
@@ -53,9 +58,10 @@ public:
     void ProcessCellParagraphs();
     // Frees every buffer of the extraction and empties m_Markers and m_Runs.
     void ReleaseScanData();
-    // True once the block scan or the run extraction ran out of memory. Whatever
-    // they had gathered is dropped then (no markers, no runs), so the job must
-    // report itself aborted rather than show or save a part of the document.
+    // True once the block scan, the collapse or the run extraction ran out of
+    // memory. Whatever they had gathered is dropped then (no markers, no runs), so
+    // the job must report itself aborted rather than show or save a part of the
+    // document.
     bool Failed() const { return m_bFailed; }
 
     // Writes m_Runs as the HTML preview to path. 0 when the page was written (also
@@ -69,7 +75,8 @@ public:
     // Writes templateFolder's word/document.xml from an XML declaration, the
     // damaged document's own root start tag (the template's when it is not found
     // whole) and the recovered paragraph and table ranges that are well-formed in
-    // it, then makes templateFolder a consistent package of the damaged package's
+    // it (of a table garbled inside, its well-formed rows; of the paragraph cut by
+    // the end of the data, its text up to its last whole run), then makes templateFolder a consistent package of the damaged package's
     // sound parts and what their relationships reach. 1 when the document was
     // written whole and the parts were moved; 0 when the template's document
     // cannot be read or has no body, or a part could not be written whole (a full
@@ -149,6 +156,7 @@ private:
     // Drops what the scan and extraction gathered after memory ran out.
     void FailForMemory();
     int ScanBlockMarkersWithin();
+    void CollapseTables();
     RunRecordList ExtractRunsWithin();
     bool m_bFailed = false;
 };

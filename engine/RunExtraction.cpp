@@ -1,5 +1,7 @@
 // The run extraction: paragraphs and table cells become run records.
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,21 @@ RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
             m_nRow = m_nCell = 0;
             m_CurRun.m_nRow = m_CurRun.m_nCell = 0;
         }
+    }
+    // A ParaStart in last place opens the paragraph that the end of the data cut
+    // (nothing after it has a marker, not even a "</w:p>"): the runs whose text
+    // ended before the cut are kept, up to the last probe offset of the file.
+    if (count > 0 && m_Markers[count - 1].m_strName == kParaStart && !IsStopRequested()) {
+        const int start = m_Markers[count - 1].m_nOffset;
+        const LONGLONG last = std::min<LONGLONG>(m_Probe.Length(), INT_MAX) - 1;
+        ++k;
+        progress.Report(static_cast<LONGLONG>(k * 100 / count));
+        if (last >= start) {
+            if (IsNumberedParagraph(start, static_cast<int>(last))) m_CurProps.m_bNumbered = true;
+            ParseParagraphRuns(start, static_cast<int>(last));
+        }
+        AppendParagraphEnd();
+        m_CurProps.m_bNumbered = false;
     }
     return m_Runs;
 }

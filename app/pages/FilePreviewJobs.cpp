@@ -136,6 +136,7 @@ UINT PreviewJob::Run() {
         if (scanner->ScanBlockMarkers() != 1 || scanner->Failed()) return EndAborted();
         SetStatus(kStatusPreparing);
         scanner->CollapseTableMarkers();
+        if (scanner->Failed()) return EndAborted();
         SetStatus(kStatusExtracting);
         if (IsStandard()) {
             scanner->ExtractRuns();  // the writer reads the scanner's own runs

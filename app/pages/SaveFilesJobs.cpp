@@ -176,7 +176,7 @@ int CQuorvixSaveFilesDlg::ScanDocument(const FileFolders& folders) {
     SetStatusText(kStatusAnalyzing);
     SetStatusText(kStatusPreparing);
     m_pScanner->CollapseTableMarkers();
-    return 1;
+    return m_pScanner->Failed() ? 0 : 1;
 }
 
 int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const CString& outputFolder) {

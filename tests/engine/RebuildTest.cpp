@@ -114,15 +114,16 @@ std::vector<RangeCase> RangeCases() {
         {"a table copies from its start tag to before its end tag", kTableDoc,
          {{L"ParaStart", tps}, {L"ParaEnd", tpe}, {L"TableStart", ts}, {L"TableEnd", te}},
          paraCopy + kTable.substr(0, kTable.size() - 8) + "</w:tbl>"},
-        {"a table range cut at an inner table's end is left out; the paragraph after it is kept", kNestedDoc,
+        {"a table range cut at an inner table's end keeps the whole row in it; the paragraph after it is kept",
+         kNestedDoc,
          {{L"TableStart", ns}, {L"TableEnd", innerEnd}, {L"ParaStart", tailStart}, {L"ParaEnd", tailEnd},
           {L"TableEnd", outerEnd}},
-         "<w:p w:rsidR=\"3\"><w:r><w:t>Tail</w:t></w:r> </w:p>"},
+         "<w:tbl><w:tr><w:tc><w:p w:rsidR=\"2\"/></w:tc></w:tr></w:tbl><w:p w:rsidR=\"3\"><w:r><w:t>Tail</w:t></w:r> </w:p>"},
         {"a nested table is copied whole between the outer start and the outer end", kNestedDoc,
          {{L"TableStart", ns}, {L"TableEnd", outerEnd}},
          kNestedDoc.substr(kNestedDoc.find("<w:tbl>"), kNestedDoc.rfind("</w:tbl>") + 8 - kNestedDoc.find("<w:tbl>"))},
-        {"a last marker that is a start copies nothing", kParaDoc,
-         {{L"ParaStart", ps}, {L"ParaEnd", pe}, {L"ParaStart", ps}}, paraCopy},
+        {"a table start in last place copies nothing", kParaDoc,
+         {{L"ParaStart", ps}, {L"ParaEnd", pe}, {L"TableStart", pe}}, paraCopy},
         {"an empty marker list gives an empty body", kParaDoc, {}, ""},
         {"a start followed by another start copies nothing", kParaDoc,
          {{L"ParaStart", ps}, {L"TableStart", ps}, {L"ParaEnd", pe}}, ""},
@@ -664,3 +665,72 @@ TEST_P(RebuildUnderLargeRoot, KeepsEverySoundParagraph) {
 
 INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildUnderLargeRoot, ::testing::ValuesIn(kLargeRootCases),
                          testing_support::CaseName());
+
+namespace {
+
+// Documents cut by the end of the data or garbled by damage, run through the
+// block scan and the collapse as the Advanced chain runs them: every whole row of
+// a table and every whole run of a cut paragraph is kept, in a body that stays
+// well-formed, and what follows the damage is kept too.
+struct DamagedCase {
+    const char* name;
+    std::string body;      // after the body start tag of the damaged document
+    std::string expected;  // the rebuilt body
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+std::string P(const std::string& text) { return "<w:p w:rsidR=\"1\"><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+std::string Copied(const std::string& paragraph) { return paragraph.substr(0, paragraph.size() - 6) + " </w:p>"; }
+std::string Row(const std::string& text) { return "<w:tr w:rsidR=\"1\"><w:tc>" + P(text) + "</w:tc></w:tr>"; }
+const std::string kHead = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"900\"/>"
+                          "</w:tblGrid>";
+
+std::vector<DamagedCase> DamagedCases() {
+    const std::string rows = kHead + Row("a") + Row("b");
+    const std::string table = rows + "</w:tbl>";
+    const std::string before = P("before");
+    const std::string cutRuns = "<w:p w:rsidR=\"1\"><w:r><w:t>one</w:t></w:r>";
+    return {
+        {"table cut between rows", before + rows, Copied(before) + table},
+        {"table cut inside a row: its whole paragraph follows the table",
+         before + rows + "<w:tr w:rsidR=\"1\"><w:tc>" + P("c") + "</w:tc><w:tc>", Copied(before) + table + Copied(P("c"))},
+        {"table cut inside a cell's run", before + rows + "<w:tr><w:tc>" + cutRuns + "<w:r><w:t>tw",
+         Copied(before) + table + cutRuns + " </w:p>"},
+        {"damaged stretch inside a table whose end survives",
+         rows + "<w:tr><w:tc>\x1A\xFF\x03 garbage" + Row("c") + "</w:tbl>" + P("after") + "</w:body></w:document>",
+         rows + Row("c") + "</w:tbl>" + Copied(P("after"))},
+        {"damaged stretch that took the table's end, then paragraphs",
+         rows + "<w:tr><w:tc>\x1A\x1A" + P("after") + P("last") + "</w:body></w:document>",
+         table + Copied(P("after")) + Copied(P("last"))},
+        {"a garbled row between whole rows is left out",
+         kHead + Row("a") + Row("x\xFFy") + Row("b") + "</w:tbl></w:body></w:document>", table},
+        {"a garbled table head gives way to a bare table start",
+         "<w:tbl><w:tblPr><w:tblW \xFF/></w:tblPr>" + Row("a") + "</w:tbl></w:body></w:document>",
+         "<w:tbl>" + Row("a") + "</w:tbl>"},
+        {"paragraph cut inside a run", before + cutRuns + "<w:r><w:t>tw", Copied(before) + cutRuns + " </w:p>"},
+        {"paragraph cut between runs", cutRuns + "<w:r><w:t>two</w:t></w:r>",
+         cutRuns + "<w:r><w:t>two</w:t></w:r> </w:p>"},
+        {"paragraph cut inside a hyperlink is left out", before + "<w:p w:rsidR=\"1\"><w:hyperlink><w:r><w:t>one</w:t></w:r>",
+         Copied(before)},
+        {"paragraph cut before its first whole run is left out",
+         before + "<w:p w:rsidR=\"1\"><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:t>on", Copied(before)},
+    };
+}
+
+class RebuildDamaged : public RebuildFixture, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(RebuildDamaged, KeepsWholeRowsAndRunsInAWellFormedBody) {
+    TestApp app;
+    const std::string document = kTemplatePrefix + "<w:body>" + GetParam().body;
+    ASSERT_TRUE(WriteFileBytes(damaged + L"word/document.xml", document));
+    ASSERT_EQ(scanner.OpenDocumentXml(damaged + L"word/document.xml"), 1);
+    scanner.ScanBlockMarkers();
+    scanner.CollapseTableMarkers();
+    EXPECT_EQ(scanner.RebuildDocumentXml(damaged, templ), 1);
+    EXPECT_EQ(RebuiltDocument(), Expected(GetParam().expected));
+    EXPECT_TRUE(IsWellFormedXmlFile(templ + L"word/document.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildDamaged, ::testing::ValuesIn(DamagedCases()), testing_support::CaseName());
+
+}  // namespace

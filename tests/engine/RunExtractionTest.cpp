@@ -226,9 +226,11 @@ std::vector<StructureCase> StructureCases() {
                          {Cell(L"before", 1, 1), Cell(L"B", 1, 1), Cell(L"after", 1, 1), Cell(L"next", 1, 2),
                           TextRun(L"body"), kEnd}});
     }
+    // No row of the table is whole (the body ends inside its first row): the
+    // paragraphs after its start are read as paragraphs.
     cases.push_back({"table start without end", "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("x")) +
                                                     ParagraphXml(RunXml("y")),
-                     {}});
+                     {TextRun(L"x"), kEnd, TextRun(L"y"), kEnd}});
     return cases;
 }
 
@@ -241,6 +243,62 @@ TEST_P(DocumentStructure, GivesRecordsInDocumentOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, DocumentStructure, testing::ValuesIn(StructureCases()), testing_support::CaseName());
+
+// Documents cut by the end of the data or garbled by damage: every whole row of
+// a table is kept, and so are the whole runs of a cut paragraph and whatever
+// follows the damage.
+std::vector<StructureCase> CutCases() {
+    auto row = [](const std::vector<std::string>& texts) {
+        testing_support::RowXml cells;
+        for (const std::string& t : texts) cells.push_back(ParagraphXml(RunXml(t)));
+        return cells;
+    };
+    // A table of two whole rows without its "</w:tbl>".
+    std::string twoRows = TableXml({row({"a", "b"}), row({"c", "d"})});
+    twoRows.resize(twoRows.size() - 8);
+    const std::vector<Place> rows = {Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2)};
+    auto then = [](std::vector<Place> a, const std::vector<Place>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string head = "<w:document><w:body>" + ParagraphXml(RunXml("before"));
+    const std::string cutRow = "<w:tr w:rsidR=\"00A1B2C3\"><w:tc>" + ParagraphXml(RunXml("e"));
+    const std::string threeRuns = ParagraphXml(RunXml("one") + RunXml("two") + RunXml("three"));
+    std::vector<StructureCase> cases;
+    cases.push_back({"table cut between rows", head + twoRows, then({TextRun(L"before"), kEnd}, rows)});
+    cases.push_back({"table cut inside a row: the whole paragraph of the cut row follows the table",
+                     head + twoRows + cutRow + "</w:tc><w:tc><w:p w:rsidR=\"1\"><w:r>",
+                     then(then({TextRun(L"before"), kEnd}, rows), {TextRun(L"e"), kEnd, kEnd})});
+    cases.push_back({"table cut inside a cell's run",
+                     head + twoRows + "<w:tr><w:tc>" + threeRuns.substr(0, threeRuns.find("three") + 2),
+                     then(then({TextRun(L"before"), kEnd}, rows), {TextRun(L"one"), TextRun(L"two"), kEnd})});
+    cases.push_back({"damaged stretch inside a table, then paragraphs",
+                     head + twoRows + cutRow + "\x1A\x1A<w:\x9C\xFF" + ParagraphXml(RunXml("after")) +
+                         ParagraphXml(RunXml("last")) + "</w:body></w:document>",
+                     then(then({TextRun(L"before"), kEnd}, rows), {TextRun(L"e"), kEnd, TextRun(L"after"), kEnd,
+                                                                    TextRun(L"last"), kEnd})});
+    cases.push_back({"damaged stretch inside a table whose end survives",
+                     head + twoRows + "<w:tr><w:tc>\x1A\x1A\x1A" + TableXml({row({"f"})}).substr(sizeof("<w:tbl>") - 1) +
+                         ParagraphXml(RunXml("after")) + "</w:body></w:document>",
+                     then(then({TextRun(L"before"), kEnd}, rows), {Cell(L"f", 3, 1), TextRun(L"after"), kEnd})});
+    cases.push_back({"paragraph cut inside a run", head + threeRuns.substr(0, threeRuns.find("three") + 2),
+                     {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
+    cases.push_back({"paragraph cut between runs", head + threeRuns.substr(0, threeRuns.find("<w:r><w:t>three")),
+                     {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
+    cases.push_back({"paragraph cut in its start tag", head + "<w:p w:rsidR=\"00",
+                     {TextRun(L"before"), kEnd, kEnd}});
+    return cases;
+}
+
+class CutDocuments : public testing::TestWithParam<StructureCase> {};
+
+TEST_P(CutDocuments, KeepEveryWholeRowAndRun) {
+    ScannerFixture f;
+    f.Extract(GetParam().body);
+    EXPECT_EQ(PlacesOf(f.scanner->m_Runs), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CutDocuments, testing::ValuesIn(CutCases()), testing_support::CaseName());
 
 TEST(RunExtraction, ReturnsACopyAndReportsProgressPerParagraph) {
     ScannerFixture f;

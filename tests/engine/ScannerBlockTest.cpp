@@ -201,11 +201,14 @@ const std::wstring PS = L"ParaStart", PE = L"ParaEnd", TS = L"TableStart", TE = 
 
 const CollapseCase kCollapseCases[] = {
     {"table between paragraphs", {PS, TS, PS, PE, TE, PS, PE}, {PS, TS, TE, PS, PE}},
-    {"table start without end keeps the last marker", {TS, PS, PE}, {TS, PE}},
+    // Without the document's bytes no row of the table is whole: its start stays
+    // alone and the markers after it are kept.
+    {"table start without end keeps the markers after it", {TS, PS, PE}, {TS, PS, PE}},
     {"nested table is swallowed by the outer table, which keeps its own end",
      {TS, PS, PE, TS, PS, PE, TE, PS, PE, TE}, {TS, TE}},
     {"two levels of nesting, then a paragraph", {TS, TS, TS, TE, TE, PS, PE, TE, PS, PE}, {TS, TE, PS, PE}},
-    {"nested table whose outer end is missing keeps the last marker", {TS, TS, PS, PE, TE, PS, PE}, {TS, PE}},
+    {"nested table whose outer end is missing keeps the inner table and what follows", {TS, TS, PS, PE, TE, PS, PE},
+     {TS, TS, TE, PS, PE}},
     {"table start in last place", {PS, PE, TS}, {PS, PE, TS}},
     {"two tables in a row", {TS, PS, PE, TE, TS, PS, PE, TE}, {TS, TE, TS, TE}},
     {"one marker", {TS}, {TS}},
@@ -242,5 +245,128 @@ TEST(CollapseStopped, LeavesTheMarkersAsTheyAre) {
     scanner.CollapseTableMarkers();
     EXPECT_EQ(scanner.m_Markers.size(), 4u);
 }
+
+// Tables whose end is missing, in real documents: the table ends after its last
+// whole row (a TableEnd 25 bytes before the end of that row's "</w:tr>"), and
+// every marker after that row is kept.
+struct UnclosedCase {
+    const char* name;
+    std::string xml;
+    std::vector<Marker> expected;
+};
+
+std::string Para(const std::string& text) { return testing_support::ParagraphXml(testing_support::RunXml(text)); }
+std::string Row(const std::vector<std::string>& cells) {
+    std::string xml = "<w:tr w:rsidR=\"00A1B2C3\">";
+    for (const std::string& cell : cells) xml += "<w:tc>" + cell + "</w:tc>";
+    return xml + "</w:tr>";
+}
+const std::string kTableHead = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>";
+const std::string kBody = "<w:document><w:body>";
+
+// The markers that the scan records for xml, in order, for the tags of the given
+// names at or after from.
+std::vector<Marker> ScannedFrom(const std::string& xml, std::size_t from) {
+    ScannerFixture f;
+    f.Open(xml).ScanBlockMarkers();
+    std::vector<Marker> out;
+    for (const Marker& m : MarkersOf(*f.scanner)) {
+        const int distance = m.first == L"ParaEnd" ? 12 : m.first == L"TableStart" ? 18 : m.first == L"TableEnd" ? 25 : 0;
+        if (m.second + distance >= static_cast<int>(from)) out.push_back(m);
+    }
+    return out;
+}
+Marker TableStartOf(const std::string& xml, std::size_t nth = 0) { return {TS, ProbeOf(xml, "<w:tbl>", 18, static_cast<int>(nth))}; }
+Marker TableEndAfter(const std::string& xml, const std::string& lastRow) {
+    return {TE, static_cast<int>(xml.find(lastRow) + lastRow.size()) - 25};
+}
+std::vector<Marker> Join(std::vector<Marker> a, const std::vector<Marker>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<UnclosedCase> UnclosedCases() {
+    std::vector<UnclosedCase> cases;
+    const std::string r1 = Row({Para("a1"), Para("a2")}), r2 = Row({Para("b1"), Para("b2")});
+    {
+        const std::string xml = kBody + kTableHead + r1 + r2;
+        cases.push_back({"cut between rows", xml, {TableStartOf(xml), TableEndAfter(xml, r2)}});
+    }
+    {
+        // The cut row's whole cell paragraph is kept as a paragraph.
+        const std::string xml = kBody + kTableHead + r1 + r2 + "<w:tr w:rsidR=\"1\"><w:tc>" + Para("c1") + "</w:tc><w:tc><w:p";
+        cases.push_back({"cut inside a row", xml,
+                         Join({TableStartOf(xml), TableEndAfter(xml, r2)}, ScannedFrom(xml, xml.find(r2) + r2.size()))});
+    }
+    {
+        const std::string xml = kBody + kTableHead + r1 + "<w:tr w:rsidR=\"1\"><w:tc>" + Para("c1").substr(0, 40);
+        cases.push_back({"cut inside a cell's paragraph", xml,
+                         {TableStartOf(xml), TableEndAfter(xml, r1), {PS, static_cast<int>(xml.rfind("<w:p "))}}});
+    }
+    {
+        // Garbage took the rest of the table and its end; the body goes on after it.
+        const std::string after = Para("after one") + Para("after two") + kTableHead + r1 + "</w:tbl>";
+        const std::string xml = kBody + kTableHead + r1 + r2 + "<w:tr><w:tc>\x1A\x9C<w:\xFF\x03garbage" + after +
+                                "</w:body></w:document>";
+        const std::vector<Marker> paragraphs = ScannedFrom(xml, xml.find(after));
+        cases.push_back({"damaged stretch inside a table, then paragraphs and a table", xml,
+                         {TableStartOf(xml), TableEndAfter(xml, r2), paragraphs[0], paragraphs[1], paragraphs[2],
+                          paragraphs[3], TableStartOf(xml, 1), {TE, ProbeOf(xml, "</w:tbl>", 25)}}});
+    }
+    {
+        // A paragraph directly in the table: its "</w:tbl>" was lost just after a row.
+        const std::string xml = kBody + kTableHead + r1 + Para("body") + Para("more");
+        cases.push_back({"a paragraph after a whole row ends the table", xml,
+                         Join({TableStartOf(xml), TableEndAfter(xml, r1)}, ScannedFrom(xml, xml.find(r1) + r1.size()))});
+    }
+    {
+        // The damage took a row's end and the next row's start: the rows after it
+        // are whole again, and the table goes on to the last of them.
+        const std::string r4 = Row({Para("d1")});
+        const std::string xml = kBody + kTableHead + r1 + "<w:tr><w:tc>" + Para("b1") + "\x1A\x1A" + Para("c1") +
+                                "</w:tc></w:tr>" + r4 + "<w:tr><w:tc>" + Para("e1");
+        cases.push_back({"rows whole again after a damaged row", xml,
+                         Join({TableStartOf(xml), TableEndAfter(xml, r4)}, ScannedFrom(xml, xml.find(r4) + r4.size()))});
+    }
+    {
+        // Cut inside a nested table: the outer table keeps its whole first row;
+        // the nested table, after it, keeps its own whole row.
+        const std::string inner1 = Row({Para("i1")});
+        const std::string xml = kBody + kTableHead + r1 + "<w:tr><w:tc>" + Para("o2") + kTableHead + inner1 +
+                                "<w:tr><w:tc>" + Para("i2") + "</w:tc>";
+        const std::vector<Marker> outerRow2 = ScannedFrom(xml, xml.find(r1) + r1.size());
+        cases.push_back({"cut inside a nested table", xml,
+                         Join(Join({TableStartOf(xml), TableEndAfter(xml, r1), outerRow2[0], outerRow2[1]},
+                                   {TableStartOf(xml, 1), TableEndAfter(xml, inner1)}),
+                              ScannedFrom(xml, xml.find(inner1) + inner1.size()))});
+    }
+    {
+        const std::string xml = kBody + kTableHead + "<w:tr><w:tc>" + Para("only") + "</w:tc>";
+        cases.push_back({"no whole row: the start stays alone", xml, Join({TableStartOf(xml)}, ScannedFrom(xml, xml.find("<w:tr")))});
+    }
+    {
+        // Rows of a sound table after the unclosed one are not taken for its own.
+        const std::string second = kTableHead + r2 + "</w:tbl>";
+        const std::string xml = kBody + kTableHead + r1 + "<w:tr><w:tc>" + Para("cut") + second + Para("end");
+        const std::vector<Marker> cut = ScannedFrom(xml, xml.find(r1) + r1.size());
+        const std::vector<Marker> end = ScannedFrom(xml, xml.find("</w:tbl>"));
+        cases.push_back({"a later sound table keeps its own rows", xml,
+                         {TableStartOf(xml), TableEndAfter(xml, r1), cut[0], cut[1], TableStartOf(xml, 1), end[0], end[1],
+                          end[2]}});
+    }
+    return cases;
+}
+
+class UnclosedTables : public testing::TestWithParam<UnclosedCase> {};
+
+TEST_P(UnclosedTables, EndAfterTheirLastWholeRowAndKeepWhatFollows) {
+    ScannerFixture f;
+    CDocxXmlScanner& scanner = f.Open(GetParam().xml);
+    scanner.ScanBlockMarkers();
+    scanner.CollapseTableMarkers();
+    EXPECT_EQ(MarkersOf(scanner), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, UnclosedTables, testing::ValuesIn(UnclosedCases()), testing_support::CaseName());
 
 }  // namespace

@@ -49,6 +49,29 @@ std::string EmptyRows(std::size_t length) {
     return xml + "</w:tr></w:tbl></w:body></w:document>";
 }
 
+// A table cut by the end of the data after rows as short as the walk keeps them
+// whole: every row is kept, and the walk that finds its last whole row reads the
+// whole file.
+std::string RowsWithoutTableEnd(std::size_t length) {
+    std::string xml = "<w:document><w:body><w:tbl>";
+    while (xml.size() < length) xml += "<w:tr><w:tc><w:p w:rsidR=\"1\"></w:p></w:tc></w:tr>";
+    return xml;
+}
+
+// Rows that no end closes in a table that no end closes.
+std::string UnclosedRows(std::size_t length) {
+    std::string xml = "<w:document><w:body><w:tbl>";
+    while (xml.size() < length) xml += "<w:tr>";
+    return xml;
+}
+
+// Tables nested in one another as densely as they can be, none of them ended.
+std::string NestedTablesWithoutEnds(std::size_t length) {
+    std::string xml = "<w:document><w:body>";
+    while (xml.size() < length) xml += "<w:tbl><w:tr><w:tc>";
+    return xml;
+}
+
 struct MemoryCase {
     const char* name;
     std::string (*make)(std::size_t length);
@@ -87,7 +110,10 @@ TEST_P(ScannerMemoryBound, StandardChainStaysWithinItsBound) {
 INSTANTIATE_TEST_SUITE_P(Documents, ScannerMemoryBound,
                          ::testing::Values(MemoryCase{"MarkerEveryFiveBytes", MarkerEveryFiveBytes},
                                            MemoryCase{"ShortestRuns", ShortestRuns},
-                                           MemoryCase{"EmptyRows", EmptyRows}),
+                                           MemoryCase{"EmptyRows", EmptyRows},
+                                           MemoryCase{"RowsWithoutTableEnd", RowsWithoutTableEnd},
+                                           MemoryCase{"UnclosedRows", UnclosedRows},
+                                           MemoryCase{"NestedTablesWithoutEnds", NestedTablesWithoutEnds}),
                          testing_support::CaseName());
 
 TEST(ScannerMemory, RunningOutOfMemoryLeavesTheScannerFailedAndEmpty) {

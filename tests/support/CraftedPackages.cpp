@@ -212,7 +212,57 @@ std::vector<CraftedPackage> CraftedPackages() {
         std::string cut = Document(kPlainRoot, TextPara("Before the cut") +
                                                    Table({{TextPara("Cut cell"), TextPara("Half written cell")}}));
         cut.resize(cut.find("Half written"));
-        packages.push_back(Package("a document cut inside a table", cut, {}, {}, {}, {"Before the cut"}));
+        // The cut row's whole paragraph follows the table, whose rows were all cut.
+        packages.push_back(Package("a document cut inside a table", cut, {}, {}, {}, {"Before the cut", "Cut cell"}, {"Half"}));
+    }
+
+    {
+        // A table of three rows, cut or garbled in its third row and what follows.
+        const std::string rows = Table({{TextPara("Row one A"), TextPara("Row one B")},
+                                        {TextPara("Row two A"), TextPara("Row two B")},
+                                        {TextPara("Row three A"), TextPara("Row three B")}});
+        const std::string document = Document(kPlainRoot, TextPara("Intro") + rows + TextPara("After the table"));
+        const std::size_t third = document.find("<w:tr", document.find("Row two B"));
+        const std::vector<std::string> twoRows = {"Intro", "Row one A", "Row one B", "Row two A", "Row two B"};
+        auto with = [](std::vector<std::string> words, const std::vector<std::string>& more) {
+            words.insert(words.end(), more.begin(), more.end());
+            return words;
+        };
+        packages.push_back(Package("a table cut between rows", document.substr(0, third), {}, {}, {}, twoRows, {"three"}));
+        packages.push_back(Package("a table cut inside a row",
+                                   document.substr(0, document.find("</w:tc>", third) + 7), {}, {}, {},
+                                   with(twoRows, {"Row three A"}), {"three B"}));
+        packages.push_back(Package("a table cut inside a cell", document.substr(0, document.find("three A") + 3), {}, {},
+                                   {}, twoRows, {"thr"}));
+        std::string stretch = document;
+        const std::size_t tail = stretch.find(TextPara("After the table"));
+        stretch.replace(third + 30, tail - third - 30, std::string(tail - third - 30, '\x1A'));
+        packages.push_back(Package("a damaged stretch inside a table, then a paragraph", stretch, {}, {}, {},
+                                   with(twoRows, {"After the table"}), {"three"}));
+        // Garbage inside the second row only: the rows around it and the table's end survive.
+        std::string inside = Document(kPlainRoot, rows.substr(0, rows.find("Row two A")) + "Garbled\xFF\xFE</w:t>" +
+                                                      rows.substr(rows.find("Row two A") + 9) + TextPara("After the table"));
+        packages.push_back(Package("a damaged stretch inside a table whose end survives", inside, {}, {}, {},
+                                   {"Row one A", "Row one B", "Row three A", "Row three B", "After the table"},
+                                   {"Garbled", "two"}));
+    }
+
+    {
+        // Damage inside the table's properties: its rows are kept under a bare table start.
+        std::string table = Table({{TextPara("Headless A"), TextPara("Headless B")}});
+        table.replace(table.find("w:w=\"0\""), 0, "\xFF\xFE ");
+        packages.push_back(Package("a garbled table head", Document(kPlainRoot, table + TextPara("After the table")), {},
+                                   {}, {}, {"Headless A", "Headless B", "After the table"}));
+    }
+
+    {
+        const std::string runs = ParagraphXml(Run("First run") + Run(" second run") + Run(" third run"));
+        const std::string document = Document(kPlainRoot, TextPara("Whole paragraph") + runs);
+        packages.push_back(Package("a paragraph cut inside a run", document.substr(0, document.find("third") + 2), {}, {},
+                                   {}, {"Whole paragraph", "First run second run"}, {"third"}));
+        packages.push_back(Package("a paragraph cut between runs",
+                                   document.substr(0, document.find("<w:r>", document.find("second run"))), {}, {}, {},
+                                   {"Whole paragraph", "First run second run"}, {"third"}));
     }
 
     {
