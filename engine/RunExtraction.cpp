@@ -84,11 +84,14 @@ char* CDocxXmlScanner::AllocateScanBuffer(std::size_t size) {
             if (!buffer) return nullptr;
             m_ScanBlocks.push_back(buffer);
         } else {
-            if (!m_CurrentScanBlock || m_ScanBlockUsed + size > kScanBlockSize) {
-                char* block = static_cast<char*>(std::malloc(kScanBlockSize));
+            if (!m_CurrentScanBlock || m_ScanBlockUsed + size > m_CurrentScanBlockSize) {
+                std::size_t blockSize = std::min(kScanBlockSize, std::max(kFirstScanBlockSize, 2 * m_CurrentScanBlockSize));
+                while (blockSize < size) blockSize *= 2;
+                char* block = static_cast<char*>(std::malloc(blockSize));
                 if (!block) return nullptr;
                 m_ScanBlocks.push_back(block);
                 m_CurrentScanBlock = block;
+                m_CurrentScanBlockSize = blockSize;
                 m_ScanBlockUsed = 0;
             }
             buffer = m_CurrentScanBlock + m_ScanBlockUsed;
@@ -435,4 +438,5 @@ void CDocxXmlScanner::FreeScanBlocks() {
     m_ScanBlocks.clear();
     m_CurrentScanBlock = nullptr;
     m_ScanBlockUsed = 0;
+    m_CurrentScanBlockSize = 0;
 }

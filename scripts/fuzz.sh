@@ -49,18 +49,30 @@ mkdir -p "$build/logs"
 parallel=()
 [ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
 
+# Each run writes and removes a small package tree, and on a disk's journaling
+# file system that costs most of the run: in memory the targets run several
+# times faster. The scratch folders go to a folder of this run's own in /dev/shm
+# where there is one (FUZZ_SCRATCH chooses another), removed when the script
+# ends, so that a run ended by a crash or a signal leaves nothing behind.
+if [ -n "${FUZZ_SCRATCH:-}" ]; then
+  scratch_root=$FUZZ_SCRATCH
+elif [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  scratch_root=$(mktemp -d /dev/shm/parlowen-fuzz.XXXXXX)
+  trap 'rm -rf "$scratch_root"' EXIT
+else
+  scratch_root="$PWD/$build/tmp"
+fi
+
 pids=()
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
-  # The target's scratch folders go here, so that a run ended by a crash or a
-  # signal leaves nothing behind in the system's temp folder.
-  scratch="$build/tmp/$target"
+  scratch="$scratch_root/$target"
   rm -rf "$scratch"
   mkdir -p "$corpus" "$findings" "$scratch"
   # Leaks are checked; a run over 10 s or 2 GiB is a finding; inputs up to 1.2 MB
   # reach past one 1 MiB scan window.
-  TMPDIR="$PWD/$scratch" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  TMPDIR="$(realpath "$scratch")" ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/${target}_fuzzer" "$corpus" "$build/seeds/${seeds_of[$target]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1200000 -dict="${dict_of[$target]}" \
       "${parallel[@]}" -print_final_stats=1 \
