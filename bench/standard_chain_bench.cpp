@@ -4,10 +4,12 @@
 // (4 times the input in at most 4.5 times the time), also for a document that is
 // one table of 200,000 paragraphs.
 //
-// The worst case of the scanner is a file with a marker every 5 bytes ("<w:p>"
-// over and over: each is a paragraph start and gives a paragraph-end record).
-// Goal: at most 8 bytes of memory per byte of word/document.xml (plus a fixed
-// amount); the benchmark reports time and peak resident memory per input byte.
+// The worst cases of memory are a file with a marker every 5 bytes ("<w:p>" over
+// and over: each is a paragraph start and gives a paragraph-end record), a table
+// of unclosed rows, and one long run text that the preview escapes. Goal: at most
+// 8 bytes of memory per byte of word/document.xml (plus a fixed amount), whatever
+// the document; BM_PeakMemory reports peak resident memory per input byte for
+// each of them and for a sound (mixed) document of the same size.
 //
 // Run: build/bench/standard_chain_bench --benchmark_counters_tabular=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -186,32 +188,43 @@ void BM_OneTable(benchmark::State& state) {
     RunChain(state, path, size);
 }
 
-CString MarkerEveryFiveBytes(std::size_t megabytes, std::size_t& size) {
-    return Fixtures::Get().Document("worst" + std::to_string(megabytes), [&] {
-        std::string xml;
-        xml.reserve(megabytes * 1000 * 1000);
-        while (xml.size() < megabytes * 1000 * 1000) xml += "<w:p>";
-        return xml;
-    }, size);
+// The documents that cost the chain most memory per byte, and a sound one beside them.
+std::string MarkerEveryFiveBytes(std::size_t size) {
+    std::string xml;
+    xml.reserve(size);
+    while (xml.size() < size) xml += "<w:p>";
+    return xml;
+}
+
+// One table of row start tags that no row end follows.
+std::string UnclosedRows(std::size_t size) {
+    std::string xml = "<w:document><w:body><w:tbl>";
+    while (xml.size() < size) xml += "<w:tr>";
+    return xml + "</w:tr></w:tbl></w:body></w:document>";
+}
+
+// One run of raw "<", each of which the preview writes as "&lt;".
+std::string EscapedText(std::size_t size) {
+    std::string xml = "<w:document><w:body><w:p><w:r><w:t>";
+    xml.append(size, '<');
+    return xml + "</w:t></w:r></w:p></w:body></w:document>";
 }
 
 void BM_MarkerEveryFiveBytes(benchmark::State& state) {
+    const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
     std::size_t size = 0;
-    const CString path = MarkerEveryFiveBytes(static_cast<std::size_t>(state.range(0)), size);
+    const CString path = Fixtures::Get().Document("worst" + std::to_string(megabytes),
+                                                  [&] { return MarkerEveryFiveBytes(megabytes * 1000 * 1000); }, size);
     RunChain(state, path, size);
 }
 
-void BM_MarkerEveryFiveBytesPeakMemory(benchmark::State& state) {
-    std::size_t size = 0;
-    const CString path = MarkerEveryFiveBytes(static_cast<std::size_t>(state.range(0)), size);
-    RunChain(state, path, size, true);
-}
-
-void BM_MixedDocumentPeakMemory(benchmark::State& state) {
+// Peak resident memory per byte of the document (and the time, with the page
+// faults that measuring it costs).
+void BM_PeakMemory(benchmark::State& state, const char* kind, std::string (*make)(std::size_t)) {
     const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
     std::size_t size = 0;
-    CString path = Fixtures::Get().Document("mixed" + std::to_string(megabytes),
-                                            [&] { return MixedDocument(megabytes * 1000 * 1000); }, size);
+    const CString path = Fixtures::Get().Document(std::string(kind) + std::to_string(megabytes),
+                                                  [&] { return make(megabytes * 1000 * 1000); }, size);
     RunChain(state, path, size, true);
 }
 
@@ -227,5 +240,8 @@ BENCHMARK(BM_OneTable)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_MarkerEveryFiveBytes)->Arg(50)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(3)
     ->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_MarkerEveryFiveBytesPeakMemory)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_MixedDocumentPeakMemory)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, mixed, "mixed", MixedDocument)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, marker_every_five_bytes, "worst", MarkerEveryFiveBytes)->Arg(20)->Arg(50)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, unclosed_rows, "rows", UnclosedRows)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, escaped_text, "escaped", EscapedText)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -17,7 +17,7 @@ public:
     ChunkedList() = default;
     ChunkedList(const ChunkedList& other) : m_count(other.m_count) {
         for (std::size_t c = 0; c < other.m_chunks.size(); ++c) {
-            m_chunks.push_back(std::make_unique<T[]>(kPerChunk));
+            m_chunks.push_back(std::make_unique_for_overwrite<T[]>(kPerChunk));
             const std::size_t used = std::min(kPerChunk, m_count - c * kPerChunk);
             std::copy(other.m_chunks[c].get(), other.m_chunks[c].get() + used, m_chunks.back().get());
         }
@@ -36,7 +36,9 @@ public:
     const T& back() const { return (*this)[m_count - 1]; }
 
     void push_back(T value) {
-        if (m_count == m_chunks.size() * kPerChunk) m_chunks.push_back(std::make_unique<T[]>(kPerChunk));
+        // Elements past the count are never read, so a new chunk is not cleared:
+        // its pages are touched only as the list grows into them.
+        if (m_count == m_chunks.size() * kPerChunk) m_chunks.push_back(std::make_unique_for_overwrite<T[]>(kPerChunk));
         (*this)[m_count] = std::move(value);
         ++m_count;
     }

@@ -148,10 +148,14 @@ private:
     // for a document's buffers, and the release frees one block per MiB instead
     // of every buffer; since the probes' own buffer usually holds the bytes, most
     // buffers are never written, and a block's untouched pages cost no memory.
+    // The blocks grow from the first size to the full one, so that a small
+    // document does not take (and free) a whole MiB.
     static constexpr std::size_t kScanBlockSize = 1 << 20;
+    static constexpr std::size_t kFirstScanBlockSize = 64 << 10;
     std::vector<char*> m_ScanBlocks;
     char* m_CurrentScanBlock = nullptr;
     std::size_t m_ScanBlockUsed = 0;
+    std::size_t m_CurrentScanBlockSize = 0;
     void FreeScanBlocks();
     // Drops what the scan and extraction gathered after memory ran out.
     void FailForMemory();

@@ -1,6 +1,6 @@
 // The HTML preview: the run records written as one narrow HTML file.
+#include <algorithm>
 #include <cstdint>
-#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -12,6 +12,9 @@
 #include "platform/core/WinApp.h"
 
 // The preview file: the run records' texts narrowed to bytes on their way in.
+// Every text goes in through the buffer a piece at a time, so a run text of any
+// length (escaped, four times its size) never grows the buffer past its flush
+// size and a few bytes: the preview's memory does not depend on the document.
 class HtmlOutput : public BufferedFileOutput {
 public:
     explicit HtmlOutput(CFile& file) : BufferedFileOutput(file, kFlushSize) { Buffer().reserve(kFlushSize * 2); }
@@ -19,32 +22,64 @@ public:
     // A record value or skeleton literal, narrowed as a whole: code points up to
     // 255 become the byte of the same value, any other "?" (as NarrowToAnsi does).
     void Text(const SharedText& text) { Narrow(text, false); }
-    void Literal(std::wstring_view text) { Narrow(text, false); }
+    void Literal(std::wstring_view text) {
+        for (wchar_t c : text) PutChar(c, false);
+        FlushWhenFull();
+    }
     // A run text: a raw "<" (only damaged markup has one) is written as "&lt;" so
     // that a document cannot put markup or script into the page.
     void DocumentText(const SharedText& text) { Narrow(text, true); }
 
 private:
-    template <class Chars>
-    void Narrow(const Chars& text, bool escapeLessThan) {
-        std::string& buffer = Buffer();
-        auto put = [&](wchar_t c) {
-            const auto code = static_cast<std::uint32_t>(c);
-            if (escapeLessThan && c == L'<') {
-                buffer.append("&lt;");
-            } else {
-                buffer.push_back(code <= 0xFF ? static_cast<char>(code) : '?');
-            }
-        };
-        if constexpr (std::is_same_v<Chars, SharedText>) {
-            text.ForEach(put);
+    void Narrow(const SharedText& text, bool escapeLessThan) {
+        std::string_view bytes;
+        if (text.AsBytes(bytes)) {
+            NarrowBytes(bytes, escapeLessThan);
         } else {
-            for (wchar_t c : text) put(c);
+            std::size_t pending = 0;
+            text.ForEach([&](wchar_t c) {
+                PutChar(c, escapeLessThan);
+                if (++pending == kPiece) {
+                    FlushWhenFull();
+                    pending = 0;
+                }
+            });
         }
         FlushWhenFull();
     }
 
+    // Bytes stand for the code points of their own value: they go in as they are,
+    // in spans between the characters that are escaped.
+    void NarrowBytes(std::string_view bytes, bool escapeLessThan) {
+        while (!bytes.empty()) {
+            const std::size_t span = escapeLessThan ? std::min(bytes.find('<'), bytes.size()) : bytes.size();
+            for (std::string_view rest = bytes.substr(0, span); !rest.empty();) {
+                const std::string_view piece = rest.substr(0, kPiece);
+                Buffer().append(piece);
+                FlushWhenFull();
+                rest.remove_prefix(piece.size());
+            }
+            if (span == bytes.size()) break;
+            Buffer().append(kEscapedLessThan);
+            FlushWhenFull();
+            bytes.remove_prefix(span + 1);
+        }
+    }
+
+    void PutChar(wchar_t c, bool escapeLessThan) {
+        const auto code = static_cast<std::uint32_t>(c);
+        if (escapeLessThan && c == L'<') {
+            Buffer().append(kEscapedLessThan);
+        } else {
+            Buffer().push_back(code <= 0xFF ? static_cast<char>(code) : '?');
+        }
+    }
+
+    static constexpr std::string_view kEscapedLessThan = "&lt;";
     static constexpr std::size_t kFlushSize = 64 << 10;
+    // At most this many characters go into the buffer between two checks of its
+    // size: with escaping, four bytes each, it stays below twice the flush size.
+    static constexpr std::size_t kPiece = kFlushSize / 4;
 };
 
 namespace {

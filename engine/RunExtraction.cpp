@@ -39,6 +39,15 @@ constexpr char kCellParaEnd[] = "</w:p>";
 constexpr std::string_view kXmlSpaceAttribute = "xml:space=";
 constexpr std::size_t kXmlSpaceHeadLength = 21;  // xml:space="preserve">
 
+// The text of a text element from the bytes after its start tag's first five:
+// an xml:space attribute anywhere drops the head that such an attribute makes.
+std::string_view RunText(std::string_view bytes) {
+    if (bytes.find(kXmlSpaceAttribute) != std::string_view::npos) {
+        bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
+    }
+    return bytes;
+}
+
 // Property values are names and colours; a longer one can only come from damaged
 // markup, and every later run record would carry a copy of it.
 constexpr std::size_t kMaxPropertyValue = 1024;
@@ -77,11 +86,14 @@ char* CDocxXmlScanner::AllocateScanBuffer(std::size_t size) {
             if (!buffer) return nullptr;
             m_ScanBlocks.push_back(buffer);
         } else {
-            if (!m_CurrentScanBlock || m_ScanBlockUsed + size > kScanBlockSize) {
-                char* block = static_cast<char*>(std::malloc(kScanBlockSize));
+            if (!m_CurrentScanBlock || m_ScanBlockUsed + size > m_CurrentScanBlockSize) {
+                std::size_t blockSize = std::min(kScanBlockSize, std::max(kFirstScanBlockSize, 2 * m_CurrentScanBlockSize));
+                while (blockSize < size) blockSize *= 2;
+                char* block = static_cast<char*>(std::malloc(blockSize));
                 if (!block) return nullptr;
                 m_ScanBlocks.push_back(block);
                 m_CurrentScanBlock = block;
+                m_CurrentScanBlockSize = blockSize;
                 m_ScanBlockUsed = 0;
             }
             buffer = m_CurrentScanBlock + m_ScanBlockUsed;
@@ -304,15 +316,20 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
         }
         if (text && textOpen && textEnd - textStart >= 1) {
             const std::size_t textLength = static_cast<std::size_t>(textEnd - textStart);
-            char* buffer = AllocateScanBuffer(textLength + 1);
-            if (!buffer) continue;
-            std::string_view bytes = ReadBytes(buffer, textStart + kTextStartWindow, textLength);
-            if (bytes.find(kXmlSpaceAttribute) != std::string_view::npos) {
-                bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
-            }
+            const LONGLONG textFrom = textStart + kTextStartWindow;
             m_CurRun.TakeProperties(m_CurProps);
             m_CurRun.m_bParaEnd = false;
-            m_Runs.PushWithText(m_CurRun, bytes);
+            if (RunRecordList::KeptApart(textLength)) {
+                // A long text is read straight into the record's own text, so that
+                // it is held once and not in a listed buffer as well.
+                m_Runs.PushWithOwnText(m_CurRun, SharedText::WidenInPlace(textLength, [&](char* room) {
+                    return RunText(BufferText(room, m_Probe.ReadAt(textFrom, room, textLength)));
+                }));
+            } else {
+                char* buffer = AllocateScanBuffer(textLength + 1);
+                if (!buffer) continue;
+                m_Runs.PushWithText(m_CurRun, RunText(ReadBytes(buffer, textFrom, textLength)));
+            }
             textStart = textEnd = 0;
             textOpen = false;
         }
@@ -438,4 +455,5 @@ void CDocxXmlScanner::FreeScanBlocks() {
     m_ScanBlocks.clear();
     m_CurrentScanBlock = nullptr;
     m_ScanBlockUsed = 0;
+    m_CurrentScanBlockSize = 0;
 }

@@ -100,6 +100,12 @@ public:
     // Appends record with the bytes text (widened, one byte to one character) as
     // its text; record's own text is not read. Saves making a text only to store it.
     void PushWithText(const RunRecord& record, std::string_view text);
+    // Appends record with text, kept as it is (shared, not copied); record's own
+    // text is not read.
+    void PushWithOwnText(const RunRecord& record, SharedText text) { AppendLongText(record, std::move(text)); }
+    // Whether PushWithText copies a text of this many bytes into a text of its own:
+    // a text that long is better made as one at once and pushed with PushWithOwnText.
+    static bool KeptApart(std::size_t length) { return length > kBlockText; }
     void clear() { m_store.reset(); }
 
 private:

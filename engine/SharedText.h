@@ -66,6 +66,22 @@ public:
         return text;
     }
 
+    // Bytes taken as text (as Widen), made in place: fill is given room for
+    // capacity bytes and returns the part of that room that is the text. Saves
+    // reading a long text into a buffer only to copy it into its text.
+    template <class Fill>
+    static SharedText WidenInPlace(std::size_t capacity, Fill fill) {
+        SharedText text;
+        Rep* rep = Make(capacity, false);
+        if (!rep) return text;
+        text.m_bits = reinterpret_cast<std::uintptr_t>(rep);
+        const std::string_view kept = fill(rep->ByteChars());
+        if (kept.empty()) return SharedText();
+        if (kept.data() != rep->ByteChars()) std::memmove(rep->ByteChars(), kept.data(), kept.size());
+        rep->size = kept.size();  // the room past it stays unused
+        return text;
+    }
+
     // A text that lives as long as the program (the fixed marks and defaults of
     // the records): its copies share it without counting.
     static SharedText Constant(const wchar_t* text) {

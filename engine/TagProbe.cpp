@@ -35,7 +35,10 @@ void TagProbe::Reset() {
 const char* TagProbe::Refill(LONGLONG offset, std::size_t count) {
     const LONGLONG length = Length();
     if (offset < 0 || offset + static_cast<LONGLONG>(count) > length) return nullptr;
-    if (m_buffer.empty()) m_buffer.resize(static_cast<std::size_t>(kChunkSize));
+    // No larger than the file: a small document (and every fuzzing run) would
+    // otherwise pay for clearing a whole chunk.
+    const auto size = static_cast<std::size_t>(std::min(kChunkSize, length));
+    if (m_buffer.size() < size) m_buffer.resize(size);
     // Starting a little before the offset keeps a walk that steps back into the
     // bytes it has just probed inside the buffer.
     LONGLONG base = offset >= m_base + m_filled ? offset : std::max<LONGLONG>(0, offset - kBackMargin);

@@ -23,11 +23,14 @@ struct TagSpec {
     Match match = Exact;
 };
 
-// A window that matched: the probe offset and the index of its TagSpec.
+// A window that matched: the probe offset and the index of its TagSpec. Packed
+// into 8 bytes: a paragraph of tags every few bytes keeps one hit per tag, and
+// 16 bytes a hit would alone take most of the memory the scanner may use.
 struct TagHit {
-    LONGLONG offset;
-    int kind;
+    LONGLONG offset : 56;
+    LONGLONG kind : 8;
 };
+static_assert(sizeof(TagHit) == 8);
 
 class TagProbe {
 public:

@@ -116,8 +116,9 @@ bool PackageScanner::Run() {
 
     const ULONGLONG windowCount = (rangeEnd - rangeStart) / kWindowSize;
     {
-        HeapBuffer window = AllocateBuffer(kWindowSize);
-        if (!window) return false;
+        // A package smaller than one window is scanned by the tail scan alone.
+        HeapBuffer window = windowCount > 0 ? AllocateBuffer(kWindowSize) : HeapBuffer();
+        if (windowCount > 0 && !window) return false;
         SendMessageW(m_zip.m_hProgressWnd, WM_PROGRESS_RANGE, 0, 1000);
 
         ULONGLONG windowsDone = 0;

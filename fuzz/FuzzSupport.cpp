@@ -42,7 +42,13 @@ std::string MakeProcessFolder() {
     return buffer.data();
 }
 
-void RemoveProcessFolder() { RemoveFolder(ProcessFolder()); }
+// The process that made the folder; a child forked from it (a death test) that
+// ends with exit() runs the same exit handlers and must leave the folder alone.
+pid_t g_folderOwner = 0;
+
+void RemoveProcessFolder() {
+    if (::getpid() == g_folderOwner) RemoveFolder(ProcessFolder());
+}
 
 void Walk(const std::string& root, const std::string& relative, std::vector<std::string>& out) {
     const std::string folder = relative.empty() ? root : root + "/" + relative;
@@ -71,6 +77,7 @@ const std::string& ProcessFolder() {
     // Never destroyed, so that the removal at exit still has the name.
     static const std::string* folder = [] {
         auto* made = new std::string(MakeProcessFolder());
+        g_folderOwner = ::getpid();
         std::atexit(RemoveProcessFolder);
         return made;
     }();

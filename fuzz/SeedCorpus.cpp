@@ -102,10 +102,6 @@ std::vector<Seed> PackageSeeds() {
     seeds.push_back({"writer-sample.docx", WriterPackage(SamplePackageFiles())});
     seeds.push_back({"writer-stored-archive.docx", WriterPackage({{"word/embeddings/data.zip", IncompressibleBytes(400)},
                                                                   {"word/document.xml", document}})});
-    // Larger than one 1 MiB scan window, so the window scan runs and not only the tail scan.
-    seeds.push_back({"writer-two-windows.docx", WriterPackage({{"word/document.xml", document},
-                                                               {"word/media/image1.png", IncompressibleBytes(1100000)},
-                                                               {"word/styles.xml", "<w:styles/>"}})});
     return seeds;
 }
 
@@ -135,6 +131,20 @@ std::vector<Seed> DocumentSeeds() {
     seeds.push_back({"no-body.xml", "<w:document>" + ParagraphXml(RunXml("lost")) + "</w:document>"});
     seeds.push_back({"zero-byte.xml", DocumentXml(ParagraphXml(RunXml(std::string("a\0b", 3))))});
     seeds.push_back({"empty.xml", ""});
+    return seeds;
+}
+
+const std::vector<SeedSet>& SeedSets() {
+    static const std::vector<SeedSet> sets = {{"packages", PackageSeeds}, {"documents", DocumentSeeds}};
+    return sets;
+}
+
+std::vector<Seed> LargeSeeds() {
+    std::vector<Seed> seeds;
+    // Larger than one 1 MiB scan window, so the window scan runs and not only the tail scan.
+    seeds.push_back({"writer-two-windows.docx", WriterPackage({{"word/document.xml", DocumentXml(SampleBody())},
+                                                               {"word/media/image1.png", IncompressibleBytes(1100000)},
+                                                               {"word/styles.xml", "<w:styles/>"}})});
     {
         // About 1 MB, the size the targets must handle well inside their time limit.
         std::string body;

@@ -98,11 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string rebuilt = ReadBytes(templ + "/word/document.xml");
     Check(EndsWith(rebuilt, kDocumentClose), "the rebuilt part does not end with " + kDocumentClose);
-    // The document and every part moved in must load in a word processor.
-    for (const std::string& path : PlainTree(templ)) {
-        if (path.back() == '/' || !IsXmlPartName(std::wstring(FromUtf8(path)))) continue;
-        Check(IsWellFormedXmlFile(FromUtf8(templ + "/" + path)), path + " is not well-formed XML");
-    }
     Check(ReadBytes(templ + "/word/styles.xml") == DamagedParts()[0].bytes, "the damaged styles were not moved");
 
     {
@@ -113,20 +108,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Zip zip;
         Check(zip.Unzip(FromUtf8(archive), FromUtf8(readback + "/")) == 1, "the new package could not be read back");
     }
-    // The salvage may find more than the writer put in (a signature inside
-    // compressed data), but never less, and never other bytes.
-    const std::vector<std::string> salvaged = PlainTree(readback);
-    const std::set<std::string> salvagedSet(salvaged.begin(), salvaged.end());
-    for (const std::string& path : PlainTree(templ)) {
-        if (path.back() == '/') continue;
-        Check(salvagedSet.count(path) == 1, "the new package lost " + path);
-        Check(ReadBytes(readback + "/" + path) == ReadBytes(templ + "/" + path), "the new package changed " + path);
-    }
 
+    // One walk of the whole job serves every check below (a walk is a good part
+    // of a run's time).
+    const std::string kTemplatePrefix = "template/", kReadbackPrefix = "readback/";
+    std::vector<std::string> templateFiles;
+    std::set<std::string> salvaged;
     for (const std::string& path : PlainTree(root)) {
-        const bool inside = path.rfind("damaged/", 0) == 0 || path.rfind("template/", 0) == 0 ||
-                            path.rfind("readback/", 0) == 0 || path == "out/" || path == "out/RepFile.docx";
+        const bool inside = path.rfind("damaged/", 0) == 0 || path.rfind(kTemplatePrefix, 0) == 0 ||
+                            path.rfind(kReadbackPrefix, 0) == 0 || path == "out/" || path == "out/RepFile.docx";
         Check(inside, "unexpected file " + path);
+        if (path.back() == '/') continue;
+        if (path.rfind(kTemplatePrefix, 0) == 0) templateFiles.push_back(path.substr(kTemplatePrefix.size()));
+        if (path.rfind(kReadbackPrefix, 0) == 0) salvaged.insert(path.substr(kReadbackPrefix.size()));
+    }
+    for (const std::string& path : templateFiles) {
+        // The document and every part moved in must load in a word processor.
+        if (IsXmlPartName(std::wstring(FromUtf8(path)))) {
+            Check(IsWellFormedXmlFile(FromUtf8(templ + "/" + path)), path + " is not well-formed XML");
+        }
+        // The salvage may find more than the writer put in (a signature inside
+        // compressed data), but never less, and never other bytes.
+        Check(salvaged.count(path) == 1, "the new package lost " + path);
+        Check(ReadBytes(readback + "/" + path) == ReadBytes(templ + "/" + path), "the new package changed " + path);
     }
     RemoveFolder(root);
     return 0;

@@ -1,5 +1,5 @@
-// Writes the seed corpora: make_seeds FOLDER makes FOLDER/packages and
-// FOLDER/documents, one file per seed.
+// Writes the seed corpora: make_seeds FOLDER makes a folder FOLDER/<set> for
+// each seed set, one file per seed.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     ::mkdir(folder.c_str(), 0755);
-    const bool ok = WriteSet(folder + "/packages", fuzz_seeds::PackageSeeds()) &&
-                    WriteSet(folder + "/documents", fuzz_seeds::DocumentSeeds());
-    return ok ? 0 : 1;
+    for (const fuzz_seeds::SeedSet& set : fuzz_seeds::SeedSets())
+        if (!WriteSet(folder + "/" + set.name, set.make())) return 1;
+    return 0;
 }

@@ -52,7 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written = zip.m_nBytesWritten;
         Check(written <= bound, "the salvage counted " + std::to_string(written) + " bytes written, more than " +
                                     std::to_string(bound));
-        Check(result == 1 || written + kLargestWrite > bound,
+        // The bound is charged in blocks (folders and empty files included), so a
+        // stop at it shows in the space charged, not in the bytes written.
+        Check(result == 1 || zip.m_nSpaceUsed + kLargestWrite > bound,
               "Unzip of a readable package returned " + std::to_string(result) + " below its output bound");
         Check(watch.rangeCount == 1 && watch.rangeEnd == 1000, "the salvage did not announce its range once");
         Check(watch.lastPosition == 1000, "the salvage's progress did not end at 1000");

@@ -63,6 +63,7 @@ constexpr std::size_t kMaxEntries = 0xFFFF;
 constexpr const char* kStoredSuffixes[] = {".Z", ".zip", ".zoo", ".arc", ".lzh", ".arj", ".gz", ".tgz"};
 
 constexpr std::size_t kInputBlockSize = 256 * 1024;
+constexpr std::size_t kSmallestBlockSize = 4 * 1024;
 constexpr std::size_t kOutputBufferSize = 1024 * 1024;
 
 void PutWord(std::vector<unsigned char>& out, WORD value) {
@@ -337,6 +338,13 @@ DataResult AppendData(ZipWriterArchive& a, SourceFile& source, ZipWriterEntry& e
     uLong crc = ::crc32(0L, Z_NULL, 0);
     bool deflate = e.method == kMethodDeflated;
     if (deflate && ::deflateReset(&a.deflater) != Z_OK) return DataResult::kUnreadable;
+    // The blocks grow to the largest file met, up to their full size: a package of
+    // small parts does not take (and clear) a quarter MiB for each.
+    const auto fileSize = static_cast<ULONGLONG>(std::max<off_t>(source.Stat().st_size, 0));
+    const std::size_t blockSize =
+        static_cast<std::size_t>(std::clamp<ULONGLONG>(fileSize + 1, kSmallestBlockSize, kInputBlockSize));
+    if (a.input.size() < blockSize) a.input.resize(blockSize);
+    if (a.output.size() < blockSize) a.output.resize(blockSize);
     for (;;) {
         ssize_t n = source.Read(a.input.data(), a.input.size());
         if (n < 0) return DataResult::kUnreadable;
@@ -468,9 +476,6 @@ HZIP ZipWriterCreate(const CString& path) {
             return nullptr;
         }
         a->deflaterReady = true;
-        a->input.resize(kInputBlockSize);
-        a->output.resize(kInputBlockSize);
-        a->pending.reserve(kOutputBufferSize + kInputBlockSize);
         return a.release();
     } catch (...) {
         return nullptr;

@@ -1,10 +1,14 @@
 // The seed corpora replayed through the fuzz targets, built with the normal
 // compiler: every seed must keep every promise the targets check (a broken one
-// aborts the test with the reason on stderr).
+// aborts the test with the reason on stderr). Every target takes every set,
+// since any bytes may reach it, and the large seeds that fuzzing does not start
+// from are replayed here alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "fuzz/FuzzReplayEntries.h"
 #include "fuzz/SeedCorpus.h"
@@ -12,20 +16,23 @@
 namespace {
 
 struct ReplayCase {
-    const char* name;
+    std::string name;
     FuzzEntry entry;
     std::vector<fuzz_seeds::Seed> (*seeds)();
 };
 
 void PrintTo(const ReplayCase& c, std::ostream* os) { *os << c.name; }
 
-const ReplayCase kReplayCases[] = {
-    {"PackagesThroughUnzip", zip_unzip_target_entry, fuzz_seeds::PackageSeeds},
-    {"DocumentsThroughStandardChain", standard_chain_target_entry, fuzz_seeds::DocumentSeeds},
-    {"DocumentsThroughAdvancedChain", advanced_chain_target_entry, fuzz_seeds::DocumentSeeds},
-    // A package is hostile document bytes too.
-    {"PackagesThroughStandardChain", standard_chain_target_entry, fuzz_seeds::PackageSeeds},
-};
+std::vector<ReplayCase> ReplayCases() {
+    std::vector<ReplayCase> cases;
+    for (const FuzzTarget& target : kFuzzTargets) {
+        for (const fuzz_seeds::SeedSet& set : fuzz_seeds::SeedSets()) {
+            cases.push_back({std::string(set.name) + "_through_" + target.name, target.entry, set.make});
+        }
+        cases.push_back({std::string("large_through_") + target.name, target.entry, fuzz_seeds::LargeSeeds});
+    }
+    return cases;
+}
 
 class FuzzReplay : public ::testing::TestWithParam<ReplayCase> {};
 
@@ -38,7 +45,25 @@ TEST_P(FuzzReplay, EverySeedKeepsTheTargetsPromises) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FuzzReplay, ::testing::ValuesIn(kReplayCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Seeds, FuzzReplay, ::testing::ValuesIn(ReplayCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Every target the list names starts from a seed set that exists.
+TEST(FuzzTargets, EachStartsFromAKnownSeedSet) {
+    ASSERT_GT(std::size(kFuzzTargets), 0u);
+    for (const FuzzTarget& target : kFuzzTargets) {
+        bool known = false;
+        for (const fuzz_seeds::SeedSet& set : fuzz_seeds::SeedSets()) known = known || std::string(set.name) == target.seeds;
+        EXPECT_TRUE(known) << target.name << " starts from " << target.seeds;
+    }
+}
+
+// Fuzzing runs fast only from small seeds.
+TEST(FuzzTargets, SeedsAreSmall) {
+    constexpr std::size_t kLargestSeed = 16u << 10;
+    for (const fuzz_seeds::SeedSet& set : fuzz_seeds::SeedSets()) {
+        for (const fuzz_seeds::Seed& seed : set.make()) EXPECT_LE(seed.bytes.size(), kLargestSeed) << set.name << "/" << seed.name;
+    }
+}
 
 }  // namespace

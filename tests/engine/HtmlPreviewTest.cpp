@@ -1,6 +1,8 @@
 // The HTML preview written from run records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 
 #include "engine/DocxXmlScanner.h"
@@ -150,6 +152,52 @@ TEST(HtmlPreviewFile, ProgressPerRecordAndPerTableGroupEachPositionOnce) {
         std::vector<RecordingWindow::Message> expected = {{WM_PROGRESS_RANGE, 0, 100}};
         for (WPARAM p : c.positions) expected.push_back({WM_PROGRESS_POS, p, 0});
         EXPECT_EQ(window.messages, expected);
+    }
+}
+
+// Texts far longer than the writer's buffer, escaped or not, come out exactly as
+// the narrowing rule makes them, in a paragraph and in a table cell alike.
+TEST(HtmlPreviewFile, LongTextsComeOutWhole) {
+    auto narrowed = [](const std::wstring& text) {
+        std::string out;
+        for (wchar_t c : text) {
+            if (c == L'<') {
+                out += "&lt;";
+            } else {
+                out += static_cast<std::uint32_t>(c) <= 0xFF ? static_cast<char>(c) : '?';
+            }
+        }
+        return out;
+    };
+    std::wstring mixed;
+    while (mixed.size() < 300000) mixed += L"ab<c\u00E9d<<\u20ACe ";
+    std::wstring bytesOnly = mixed;
+    for (wchar_t& c : bytesOnly) c = static_cast<std::uint32_t>(c) <= 0xFF ? c : L'f';
+    struct Case {
+        const char* name;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"only less-than signs", std::wstring(1u << 20, L'<')},
+        {"no less-than sign", std::wstring(300000, L'x')},
+        {"less-than signs among bytes", bytesOnly},
+        {"less-than signs among wide characters", mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestApp app;
+        testing_support::TempFolder folder;
+        CDocxXmlScanner scanner;
+        scanner.m_Runs = {TextRun(c.text), End(), Cell(c.text, 1, 1)};
+        CString path = folder.Path() + L"output.html";
+        EXPECT_EQ(scanner.WriteHtmlPreview(path), 0);
+        const std::string expected = kOpen + kPlain + narrowed(c.text) + "</p><table border=1><tr><td><p>" +
+                                     narrowed(c.text) + "</p></td></tr></table>" + kClose;
+        const std::string written = testing_support::ReadFileBytes(path);
+        // Compared without printing megabytes: the first difference tells enough.
+        const auto differ = std::mismatch(written.begin(), written.end(), expected.begin(), expected.end());
+        EXPECT_TRUE(written == expected) << "sizes " << written.size() << " and " << expected.size()
+                                         << ", first difference at " << (differ.first - written.begin());
     }
 }
 

@@ -153,6 +153,13 @@ const TextCase kTextCases[] = {
     {"entities stay as written", RunXml("a &amp; b &lt;c&gt;"), {L"a &amp; b &lt;c&gt;"}},
     {"bytes become code points of the same value", RunXml("caf\xC3\xA9"), {L"caf\u00C3\u00A9"}},
     {"widening stops at a zero byte", RunXml(std::string("a\0b", 3)), {L"a"}},
+    // Texts longer than the run list keeps in its blocks are read another way.
+    {"a long text", RunXml(std::string(700000, 'x')), {std::wstring(700000, L'x')}},
+    {"a long preserved text", RunXml(std::string(5000, 'y'), "", true), {std::wstring(5000, L'y')}},
+    {"a long text stops at a zero byte", RunXml(std::string(5000, 'z') + std::string("\0after", 6)),
+     {std::wstring(5000, L'z')}},
+    {"xml:space inside a long plain text", "<w:r><w:t>" + std::string(5000, 'a') + "xml:space=</w:t></w:r>",
+     {std::wstring(4979, L'a') + L"xml:space="}},
     {"tab and table tags are no text", "<w:r><w:tab/><w:t>t</w:t></w:r>", {L"t"}},
     {"a closing tag without opening tag gives nothing", "<w:r>stray</w:t></w:rPr><w:t>ok</w:t></w:r>", {L"ok"}},
     {"several runs in order", RunXml("one") + RunXml("two", "<w:b/>") + RunXml("three"), {L"one", L"two", L"three"}},

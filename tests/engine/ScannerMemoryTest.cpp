@@ -1,6 +1,7 @@
-// The Standard chain's memory on the scanner's worst case, a marker every 5 bytes,
-// and what running out of memory leaves. Each measure runs in a child process of
-// its own, so that nothing the other tests hold or freed counts.
+// The Standard chain's memory on the documents that cost it most (a marker every
+// 5 bytes, tags every few bytes, text that the preview escapes), and what running
+// out of memory leaves. Each measure runs in a child process of its own, so that
+// nothing the other tests hold or freed counts.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -72,6 +73,22 @@ std::string NestedTablesWithoutEnds(std::size_t length) {
     return xml;
 }
 
+// One run whose text is one long stretch of raw "<": the preview writes each as
+// the four bytes "&lt;".
+std::string EscapedText(std::size_t length) {
+    std::string xml = "<w:document><w:body><w:p><w:r><w:t>";
+    xml.append(length, '<');
+    return xml + "</w:t></w:r></w:p></w:body></w:document>";
+}
+
+// One paragraph of text starts that no text end follows: the paragraph walk
+// finds a tag every 5 bytes of it at once.
+std::string OneParagraphOfTextStarts(std::size_t length) {
+    std::string xml = "<w:document><w:body><w:p>";
+    while (xml.size() < length) xml += "<w:t ";
+    return xml + "</w:p></w:body></w:document>";
+}
+
 struct MemoryCase {
     const char* name;
     std::string (*make)(std::size_t length);
@@ -113,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, ScannerMemoryBound,
                                            MemoryCase{"EmptyRows", EmptyRows},
                                            MemoryCase{"RowsWithoutTableEnd", RowsWithoutTableEnd},
                                            MemoryCase{"UnclosedRows", UnclosedRows},
-                                           MemoryCase{"NestedTablesWithoutEnds", NestedTablesWithoutEnds}),
+                                           MemoryCase{"NestedTablesWithoutEnds", NestedTablesWithoutEnds},
+                                           MemoryCase{"EscapedText", EscapedText},
+                                           MemoryCase{"OneParagraphOfTextStarts", OneParagraphOfTextStarts}),
                          testing_support::CaseName());
 
 TEST(ScannerMemory, RunningOutOfMemoryLeavesTheScannerFailedAndEmpty) {
