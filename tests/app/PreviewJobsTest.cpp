@@ -431,29 +431,7 @@ TEST_F(PreviewJobsTest, LeavingIsRefusedUntilTheJobHasEndedEvenAfterStop) {
 
 namespace {
 
-// What word/document.xml holds in the packages of the "nothing recovered" cases.
-enum class DocumentKind {
-    Random,    // 8,000 random bytes: nothing of the document survives
-    Empty,     // an intact document without paragraphs or tables
-    Wordless,  // intact paragraphs that hold no words
-};
-
-testing_support::DocxContent ContentOf(DocumentKind kind) {
-    testing_support::DocxContent content;
-    content.pictures = {};
-    switch (kind) {
-        case DocumentKind::Random: content.documentBytes = testing_support::RandomBytes(8000, 23); break;
-        case DocumentKind::Empty:
-            content.paragraphs = {};
-            content.table = {};
-            break;
-        case DocumentKind::Wordless:
-            content.paragraphs = {"", ""};
-            content.table = {};
-            break;
-    }
-    return content;
-}
+using testing_support::DocumentKind;
 
 struct NothingRecoveredCase {
     const char* name;
@@ -469,7 +447,9 @@ class PreviewOfNothingRecovered : public PreviewJobsTest,
 
 TEST_P(PreviewOfNothingRecovered, FailsUnlessTheDocumentHasNoContentItself) {
     const NothingRecoveredCase& c = GetParam();
-    Open(c.mode, testing_support::BuildDamagedDocx(ContentOf(c.kind)));
+    testing_support::DocxContent content = testing_support::ContentOf(c.kind);
+    content.pictures = {};
+    Open(c.mode, testing_support::BuildDamagedDocx(content));
     WaitForJob();
     ExpectEnded(c.succeeds ? kCompleted : kAborted);
     EXPECT_TRUE(m_boxes.boxes.empty());

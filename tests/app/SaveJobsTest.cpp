@@ -307,28 +307,7 @@ TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveKeepsTheFirstAndSaysAborted) {
     ExpectIdleAfterJob();
 }
 
-// What word/document.xml holds in the packages of the "nothing recovered" cases.
-enum class DocumentKind {
-    Random,    // 8,000 random bytes: nothing of the document survives
-    Empty,     // an intact document without paragraphs or tables
-    Wordless,  // intact paragraphs that hold no words
-};
-
-DocxContent ContentOf(DocumentKind kind) {
-    DocxContent content;
-    switch (kind) {
-        case DocumentKind::Random: content.documentBytes = testing_support::RandomBytes(8000, 23); break;
-        case DocumentKind::Empty:
-            content.paragraphs = {};
-            content.table = {};
-            break;
-        case DocumentKind::Wordless:
-            content.paragraphs = {"", ""};
-            content.table = {};
-            break;
-    }
-    return content;
-}
+using testing_support::DocumentKind;
 
 struct NothingRecoveredCase {
     const char* name;
@@ -345,7 +324,7 @@ class SaveOfNothingRecovered : public SaveJobsTest, public ::testing::WithParamI
 TEST_P(SaveOfNothingRecovered, FailsUnlessTheDocumentHasNoContentItself) {
     const NothingRecoveredCase& c = GetParam();
     m_app.m_nRecoveryMode = c.mode;
-    const CString source = WriteDamaged(L"Lost.docx", ContentOf(c.kind));
+    const CString source = WriteDamaged(L"Lost.docx", testing_support::ContentOf(c.kind));
     if (c.list) {
         m_app.m_nFileMode = 2;
         SetFileList({source, WriteDamaged(L"Kept.docx")});

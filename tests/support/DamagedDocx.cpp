@@ -107,4 +107,20 @@ std::string BuildDamagedDocx(const DocxContent& content) {
     return bytes;
 }
 
+DocxContent ContentOf(DocumentKind kind) {
+    DocxContent content;
+    switch (kind) {
+        case DocumentKind::Random: content.documentBytes = RandomBytes(8000, 23); break;
+        case DocumentKind::Empty:
+            content.paragraphs = {};
+            content.table = {};
+            break;
+        case DocumentKind::Wordless:
+            content.paragraphs = {"", ""};
+            content.table = {};
+            break;
+    }
+    return content;
+}
+
 }  // namespace testing_support

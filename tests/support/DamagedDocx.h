@@ -24,6 +24,15 @@ struct DocxContent {
     std::string documentBytes;
 };
 
+// What word/document.xml holds in the packages of the "nothing recovered" cases.
+enum class DocumentKind {
+    Random,    // 8,000 random bytes: nothing of the document survives
+    Empty,     // an intact document without paragraphs or tables
+    Wordless,  // intact paragraphs that hold no words
+};
+// The default content with its document made of that kind (its pictures stay).
+DocxContent ContentOf(DocumentKind kind);
+
 // The body of word/document.xml for content, as a word processor writes it.
 std::string DocumentXml(const DocxContent& content);
 // The package: every part deflated, no central directory and a few stray bytes at its end.
