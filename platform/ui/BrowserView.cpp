@@ -143,13 +143,64 @@ struct SimpleBrowser::State {
     unsigned long long requested = 0;  // loads asked for
     unsigned long long ended = 0;      // newest request whose load has ended
 
-    // UI thread only: the load under way and its request number, and the work
-    // waiting for loads to end, with the request each waits for.
-    QUrl currentUrl;
-    unsigned long long currentRequest = 0;
+    // One request's load; request 0 stands for none.
+    struct Load {
+        unsigned long long request = 0;
+        QUrl url;
+    };
+
+    // UI thread only. The view is given one load at a time: given a second while the
+    // first is still under way, it may report a single end for the two, under the
+    // first one's address, and the second's own end never comes. A request made
+    // meanwhile waits as the next load; a later one takes its place, and the one it
+    // replaced ends with it.
+    Load current;
+    Load next;
+    // The work waiting for loads to end, with the request each waits for.
     std::vector<std::pair<unsigned long long, std::function<void()>>> waiting;
 
-    // Called on the UI thread.
+    // A request reaching the UI thread.
+    void Ask(Load load) {
+        if (!frame) {
+            MarkEnded(load.request);
+            return;
+        }
+        if (current.request != 0) {
+            next = std::move(load);
+            return;
+        }
+        current = std::move(load);
+        frame->View()->load(current.url);
+    }
+
+    // The view reports that a load has ended (loaded, failed or stopped): the
+    // current one when it names the current file. The next load starts after the
+    // report has been delivered, when the view counts its load as over.
+    void LoadEnded(const std::shared_ptr<State>& self, const QUrl& url) {
+        if (current.request == 0 || url.toLocalFile() != current.url.toLocalFile()) return;
+        EndCurrent(self);
+    }
+
+    void EndCurrent(const std::shared_ptr<State>& self) {
+        const unsigned long long finished = current.request;
+        current = Load{};
+        if (next.request != 0) {
+            current = std::move(next);
+            next = Load{};
+            std::weak_ptr<State> weak = self;
+            const unsigned long long request = current.request;
+            QMetaObject::invokeMethod(
+                frame.data(),
+                [weak, request] {
+                    std::shared_ptr<State> state = weak.lock();
+                    if (state && state->frame && state->current.request == request)
+                        state->frame->View()->load(state->current.url);
+                },
+                Qt::QueuedConnection);
+        }
+        MarkEnded(finished);
+    }
+
     void MarkEnded(unsigned long long request) {
         unsigned long long now;
         {
@@ -210,16 +261,20 @@ BOOL SimpleBrowser::CreateBrowserView(DWORD style, int left, int top, int right,
     QObject::connect(frame->View()->page(), &QWebEnginePage::loadingChanged, frame,
                      [weak](const QWebEngineLoadingInfo& info) {
                          if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-                         std::shared_ptr<State> state = weak.lock();
-                         if (!state || state->currentRequest == 0) return;
-                         if (info.url().toLocalFile() == state->currentUrl.toLocalFile())
-                             state->MarkEnded(state->currentRequest);
+                         if (std::shared_ptr<State> state = weak.lock()) state->LoadEnded(state, info.url());
                      });
+    // A page whose renderer died reports no end for the load it was showing.
+    QObject::connect(frame->View()->page(), &QWebEnginePage::renderProcessTerminated, frame, [weak] {
+        std::shared_ptr<State> state = weak.lock();
+        if (state && state->current.request != 0) state->EndCurrent(state);
+    });
     // A view that goes with its page ends every wait for it; what was to follow
     // its loads belonged to the page and goes with it.
     QObject::connect(frame, &QObject::destroyed, [weak] {
         if (std::shared_ptr<State> state = weak.lock()) {
             state->waiting.clear();
+            state->current = State::Load{};
+            state->next = State::Load{};
             std::lock_guard<std::mutex> lock(state->mutex);
             state->ended = state->requested;
         }
@@ -239,15 +294,7 @@ void SimpleBrowser::NavigateTo(LPCWSTR path) {
     }
     std::weak_ptr<State> weak = m_state;
     std::function<void()> load = [weak, localPath, request] {
-        std::shared_ptr<State> state = weak.lock();
-        if (!state) return;
-        if (!state->frame) {
-            state->MarkEnded(request);
-            return;
-        }
-        state->currentUrl = QUrl::fromLocalFile(localPath);
-        state->currentRequest = request;
-        state->frame->View()->load(state->currentUrl);
+        if (std::shared_ptr<State> state = weak.lock()) state->Ask(State::Load{request, QUrl::fromLocalFile(localPath)});
     };
     PostToUiThread([load = std::move(load)] {
         if (g_holdLoads) {

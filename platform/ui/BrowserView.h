@@ -31,6 +31,9 @@ public:
 
     // Asks the view to load the local file at path (an HTML or MHTML file) and
     // returns at once; callable from any thread. Nothing happens without a view.
+    // The view loads one file at a time: a request made while a load is under way
+    // starts when it ends, and a later request takes the place of a waiting one,
+    // which then ends with it.
     void NavigateTo(LPCWSTR path);
 
     // Blocks a worker until every load asked for so far has ended (loaded or

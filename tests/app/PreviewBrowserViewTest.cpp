@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/ui/BrowserView.h"
@@ -220,4 +221,39 @@ TEST_F(PreviewWaitPageTest, ThePleaseWaitPageShowsItsAnimation) {
         for (int x = 0; x < shot.width(); ++x)
             if (qGray(shot.pixel(x, y)) < 100) ++dark;
     EXPECT_GT(dark, 100);
+}
+
+// A page asked for while the one before it may still be loading ends the wait only
+// when it has loaded, and that end does come: a view whose end never came kept the
+// work folder until the page was left. The second request follows the first at
+// stepped delays, so that some land in each stage of the first load.
+TEST_F(PreviewWaitPageTest, APageAskedForWhileTheWaitPageLoadsEndsWithItsOwnLoad) {
+    EnsureApplication();
+    CString waitPage;
+    ASSERT_TRUE(m_app.WriteWaitPage(waitPage));
+    TempFolder folder;
+    QWidget parent;
+    parent.resize(780, 487);
+    SimpleBrowser browser;
+    ASSERT_TRUE(browser.CreateBrowserView(kPreviewStyle, 8, 100, 510, 420, &parent, 32772));
+    parent.show();
+    for (int delayMs = 0; delayMs <= 60; delayMs += 3) {
+        SCOPED_TRACE(delayMs);
+        const std::string text = "after " + std::to_string(delayMs);
+        const CString after = folder.Join(CString(std::to_wstring(delayMs).c_str()) + L".html");
+        ASSERT_TRUE(WriteFileBytes(after, "<html><body><p>" + text + "</p></body></html>"));
+        std::atomic<bool> asked{false};
+        std::thread worker([&] {
+            browser.NavigateTo(waitPage);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            browser.NavigateTo(after);
+            asked = true;
+        });
+        SpinUntil([&] { return asked.load(); });
+        worker.join();
+        bool loaded = false;
+        browser.WhenLoaded([&loaded] { loaded = true; });
+        ASSERT_TRUE(SpinUntil([&] { return loaded; }, 30000)) << "the later page's load never ended";
+        EXPECT_EQ(PlainText(browser.View()), QString::fromStdString(text));
+    }
 }
