@@ -70,6 +70,14 @@ std::vector<std::string> LookProblems() {
     }
     return problems;
 }
+
+// The text and size of the tooltip on screen; an empty text when none shows.
+std::pair<QString, QSize> VisibleTooltip() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            if (auto* label = qobject_cast<QLabel*>(w)) return std::make_pair(label->text(), label->size());
+    return std::make_pair(QString(), QSize());
+}
 }  // namespace
 
 CDialog* VisiblePage() {
@@ -253,13 +261,16 @@ std::pair<QString, QSize> WizardDriver::ShowTooltip(int controlId) {
         QHelpEvent hover(QEvent::ToolTip, at, widget->mapToGlobal(at));
         QApplication::sendEvent(widget, &hover);
     });
-    std::this_thread::sleep_for(400ms);
-    return Ui([] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QTipLabel") && w->isVisible())
-                if (auto* label = qobject_cast<QLabel*>(w)) return std::make_pair(label->text(), label->size());
-        return std::make_pair(QString(), QSize());
-    });
+    // A loaded machine can take a while to show the tip: wait for it rather than
+    // read it after a fixed pause, then give it a moment to settle at its size.
+    std::pair<QString, QSize> shown;
+    for (int waited = 0; waited < 5000 && shown.first.isEmpty(); waited += 100) {
+        std::this_thread::sleep_for(100ms);
+        shown = Ui(VisibleTooltip);
+    }
+    if (shown.first.isEmpty()) return shown;
+    std::this_thread::sleep_for(200ms);
+    return Ui(VisibleTooltip);
 }
 
 void WizardDriver::PickFromMenu(int controlId, const QString& item) {
