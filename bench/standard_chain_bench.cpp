@@ -24,6 +24,7 @@
 #include <random>
 #include <string>
 
+#include "CostlyDocuments.h"
 #include "TestSupport.h"
 #include "support/PeakMemory.h"
 #include "engine/DocxXmlScanner.h"
@@ -188,28 +189,8 @@ void BM_OneTable(benchmark::State& state) {
     RunChain(state, path, size);
 }
 
-// The documents that cost the chain most memory per byte, and a sound one beside them.
-std::string MarkerEveryFiveBytes(std::size_t size) {
-    std::string xml;
-    xml.reserve(size);
-    while (xml.size() < size) xml += "<w:p>";
-    return xml;
-}
-
-// One table of row start tags that no row end follows.
-std::string UnclosedRows(std::size_t size) {
-    std::string xml = "<w:document><w:body><w:tbl>";
-    while (xml.size() < size) xml += "<w:tr>";
-    return xml + "</w:tr></w:tbl></w:body></w:document>";
-}
-
-// One run of raw "<", each of which the preview writes as "&lt;".
-std::string EscapedText(std::size_t size) {
-    std::string xml = "<w:document><w:body><w:p><w:r><w:t>";
-    xml.append(size, '<');
-    return xml + "</w:t></w:r></w:p></w:body></w:document>";
-}
-
+// The documents that cost the chain most memory per byte (CostlyDocuments.h), and a
+// sound one beside them.
 void BM_MarkerEveryFiveBytes(benchmark::State& state) {
     const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
     std::size_t size = 0;
@@ -243,5 +224,5 @@ BENCHMARK(BM_MarkerEveryFiveBytes)->Arg(50)->Unit(benchmark::kMillisecond)->MinT
 BENCHMARK_CAPTURE(BM_PeakMemory, mixed, "mixed", MixedDocument)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PeakMemory, marker_every_five_bytes, "worst", MarkerEveryFiveBytes)->Arg(20)->Arg(50)
     ->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_CAPTURE(BM_PeakMemory, unclosed_rows, "rows", UnclosedRows)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, unclosed_rows, "rows", EmptyRows)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_PeakMemory, escaped_text, "escaped", EscapedText)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "AdvancedChainSupport.h"
 #include "CraftedPackages.h"
 #include "DocumentBuilder.h"
 #include "PackageBuilder.h"
@@ -210,14 +211,8 @@ TEST(AdvancedChain, ACommentsPictureCutAwayLeavesAPackageWriterOpensWithItsHeade
         ASSERT_TRUE(CopyTemplateParts(templ));
         Zip salvage;
         ASSERT_EQ(salvage.Unzip(damaged, extracted), 1);
-        CDocxXmlScanner scanner;
-        ASSERT_EQ(scanner.OpenDocumentXml(extracted + L"word/document.xml"), 1);
-        scanner.ScanBlockMarkers();
-        scanner.CollapseTableMarkers();
-        EXPECT_EQ(scanner.RebuildDocumentXml(extracted, templ), 1);
-        scanner.m_File.Close();
         packages.push_back(folder + L"Rebuilt" + FromUtf8(std::to_string(c.percent)) + L".docx");
-        EXPECT_EQ(scanner.ZipFolder(packages.back(), templ), 1);
+        ASSERT_NO_FATAL_FAILURE(RebuildAndZip(extracted, templ, packages.back()));
 
         ZipArchiveContents contents;
         std::string error;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <set>
 
+#include "AdvancedChainSupport.h"
 #include "CraftedPackages.h"
 #include "PackageBuilder.h"
 #include "TestSupport.h"
@@ -178,18 +179,8 @@ TEST(DamagedTableRecall, PreviewAndRebuildShowWhatTheDamagedDocumentHolds) {
             scanner.ReleaseScanData();
             f.shown = WordsIn(ReadFileBytes(folder + L"output.html")).size();
         }
-        {
-            RecordingWindow window;
-            CDocxXmlScanner scanner;
-            scanner.m_hProgressWnd = window.Handle();
-            ASSERT_EQ(scanner.OpenDocumentXml(extracted + L"word/document.xml"), 1);
-            scanner.ScanBlockMarkers();
-            scanner.CollapseTableMarkers();
-            ASSERT_EQ(scanner.RebuildDocumentXml(extracted, templateFolder), 1);
-            scanner.m_File.Close();
-            f.rebuilt = folder + L"Rebuilt.docx";
-            ASSERT_EQ(scanner.ZipFolder(f.rebuilt, templateFolder), 1);
-        }
+        f.rebuilt = folder + L"Rebuilt.docx";
+        ASSERT_NO_FATAL_FAILURE(RebuildAndZip(extracted, templateFolder, f.rebuilt));
         const double held = 100.0 * static_cast<double>(f.held) / total;
         const double shown = 100.0 * static_cast<double>(f.shown) / total;
         std::printf("%-32s document.xml holds %5.1f %%, Standard preview shows %5.1f %%\n", damage.name, held, shown);

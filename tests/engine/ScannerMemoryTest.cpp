@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "ScannerTestSupport.h"
+#include "support/CostlyDocuments.h"
 #include "support/PeakMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -24,30 +25,20 @@
 namespace scanner_test {
 namespace {
 
+using testing_support::EmptyRows;
+using testing_support::EscapedText;
+using testing_support::MarkerEveryFiveBytes;
+
 // The goal: at most 8 bytes of memory per byte of word/document.xml, plus a fixed
 // amount for the read buffers, the remembered values and the writer's buffer.
 constexpr std::uint64_t kBytesPerByte = 8;
 constexpr std::uint64_t kFixedBytes = 24u << 20;
-
-std::string MarkerEveryFiveBytes(std::size_t length) {
-    std::string xml;
-    xml.reserve(length);
-    while (xml.size() < length) xml += "<w:p>";
-    return xml;
-}
 
 // Paragraphs as short as the scanner pairs them, each with runs of one letter.
 std::string ShortestRuns(std::size_t length) {
     std::string xml;
     while (xml.size() < length) xml += "<w:p><w:t>a</w:t><w:t>b</w:t><w:t>c</w:t></w:p>";
     return xml;
-}
-
-// One table of rows as short as a row tag: the table walk's worst case.
-std::string EmptyRows(std::size_t length) {
-    std::string xml = "<w:document><w:body><w:tbl>";
-    while (xml.size() < length) xml += "<w:tr>";
-    return xml + "</w:tr></w:tbl></w:body></w:document>";
 }
 
 // A table cut by the end of the data after rows as short as the walk keeps them
@@ -71,14 +62,6 @@ std::string NestedTablesWithoutEnds(std::size_t length) {
     std::string xml = "<w:document><w:body>";
     while (xml.size() < length) xml += "<w:tbl><w:tr><w:tc>";
     return xml;
-}
-
-// One run whose text is one long stretch of raw "<": the preview writes each as
-// the four bytes "&lt;".
-std::string EscapedText(std::size_t length) {
-    std::string xml = "<w:document><w:body><w:p><w:r><w:t>";
-    xml.append(length, '<');
-    return xml + "</w:t></w:r></w:p></w:body></w:document>";
 }
 
 // One paragraph of text starts that no text end follows: the paragraph walk
