@@ -96,13 +96,17 @@ bool OutputBudget::Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes, ULO
     return true;
 }
 
-bool OutputBudget::TakeFolder(std::size_t nameLength) {
+void OutputBudget::MeasureOnce() {
     if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
+}
+
+bool OutputBudget::TakeFolder(std::size_t nameLength) {
+    MeasureOnce();
     return Spend(m_block + FolderEntryBytes(nameLength), 1, 0, 0);
 }
 
 bool OutputBudget::TakeFile(FileCharge& file, std::size_t nameLength) {
-    if (!m_measured && !m_exhausted && !MeasureRoom()) m_room = m_inodeRoom = kUnlimited;
+    MeasureOnce();
     file = FileCharge{};
     if (!Spend(m_block + FolderEntryBytes(nameLength), 1, 0, 0)) return false;
     file.blocks = 1;

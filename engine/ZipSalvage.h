@@ -111,6 +111,8 @@ private:
     bool Spend(ULONGLONG space, ULONGLONG inodes, ULONGLONG bytes, ULONGLONG pending);
     // What the output folder's file system lets this user write before its floors.
     bool MeasureRoom();
+    // The block size a charge is made of is known only once the room was measured.
+    void MeasureOnce();
 
     const ULONGLONG m_limit;
     const CString m_folder;
