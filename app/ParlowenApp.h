@@ -56,8 +56,6 @@ public:
     // The same for W + "empty.html", a blank page: what the view shows after an
     // aborted preview in place of the please-wait page.
     BOOL WriteEmptyPage(CString& path);
-    // The text after the last separator of path; empty when there is none.
-    CString FileNameFromPath(CString path);
 
     // The name of the folder a damaged file is extracted into: the file's name,
     // except that a name equal to one of W's fixed names ("Sample.docx", "temp.mht",

@@ -112,8 +112,6 @@ BOOL CParlowenApp::WriteWorkFile(const wchar_t* fileName, const void* data, std:
     }
 }
 
-CString CParlowenApp::FileNameFromPath(CString path) { return FileNameOf(path); }
-
 CString CParlowenApp::DocumentFolderName(const CString& fileName) {
     bool reserved = fileName.IsEmpty() || fileName == L"." || fileName == L"..";
     for (const wchar_t* name : kReservedNames) reserved = reserved || fileName.CompareNoCase(name) == 0;
@@ -123,7 +121,7 @@ CString CParlowenApp::DocumentFolderName(const CString& fileName) {
 CString CParlowenApp::MakeDocumentFolder(const CString& sourcePath) {
     const CString workFolder = GetTempWorkFolder();
     if (workFolder.IsEmpty()) return CString();
-    const CString folder = workFolder + DocumentFolderName(FileNameFromPath(sourcePath));
+    const CString folder = workFolder + DocumentFolderName(FileNameOf(sourcePath));
     CreateDirectoryW(folder);
     return WithTrailingSeparator(folder);
 }

@@ -33,6 +33,9 @@ inline constexpr const wchar_t* kPreviewImageCaptionPrefix = L"Image";
 inline constexpr const wchar_t* kPreviewImageRecoveredSuffix = L" recovered...";
 
 // ---- the save jobs ----
+// The current-file text: the source's path between the two.
+inline constexpr const wchar_t* kSaveProcessingBefore = L"Please wait while ";
+inline constexpr const wchar_t* kSaveProcessingAfter = L" is processing....";
 inline constexpr const wchar_t* kSaveStatusCompleted = L"Repairing process completed successfully...";
 inline constexpr const wchar_t* kSaveStatusCompletedWithErrors = L"Repairing process completed with errors.";
 inline constexpr const wchar_t* kSaveStatusSavingImages = L"Saving images....";
@@ -42,7 +45,8 @@ inline constexpr const wchar_t* kSaveFileListCompleted =
     L"Recovery for selected Docx file(s) has been completed successfully.";
 // The list's message when some files failed: the files saved and the list's length,
 // then the failed paths one a line, at most kSaveMaxNamedFailures of them, then
-// the count of those left unnamed.
+// the count of those left unnamed, so that a long list of failures still fits
+// on the screen.
 inline constexpr const wchar_t* kSavePartialListFormat =
     L"Recovery has been completed for %d of %d selected Docx file(s).\n"
     L"These file(s) could not be repaired, and nothing was saved for them:";

@@ -2,6 +2,7 @@
 // that unzip one damaged package into the work folder, copy its images and run the
 // engine into the output folder. They drive the save page's controls from the
 // worker; every such call is carried to the UI thread and waits for it there.
+#include <algorithm>
 #include <vector>
 
 #include "app/OutputFolderName.h"
@@ -18,11 +19,8 @@
 
 namespace {
 constexpr wchar_t kImagesFolderName[] = L"Images";
-// The list's final message names at most kSaveMaxNamedFailures of the files that
-// failed, so that a long list of failures still fits on the screen.
-constexpr std::size_t kMaxNamedFailures = kSaveMaxNamedFailures;
 
-CString ProcessingText(const CString& sourcePath) { return L"Please wait while " + sourcePath + L" is processing...."; }
+CString ProcessingText(const CString& sourcePath) { return kSaveProcessingBefore + sourcePath + kSaveProcessingAfter; }
 
 bool IsFolder(const CString& folder) { return !folder.IsEmpty() && PathIsDirectoryW(folder); }
 
@@ -31,9 +29,9 @@ bool IsFolder(const CString& folder) { return !folder.IsEmpty() && PathIsDirecto
 CString PartialListMessage(int saved, int total, const std::vector<CString>& failed) {
     CString text;
     text.Format(kSavePartialListFormat, saved, total);
-    for (std::size_t i = 0; i < failed.size() && i < kMaxNamedFailures; ++i) text += L"\n" + failed[i];
-    if (failed.size() > kMaxNamedFailures)
-        text.AppendFormat(kSaveMoreFailuresFormat, static_cast<int>(failed.size() - kMaxNamedFailures));
+    const std::size_t named = std::min<std::size_t>(failed.size(), kSaveMaxNamedFailures);
+    for (std::size_t i = 0; i < named; ++i) text += L"\n" + failed[i];
+    if (failed.size() > named) text.AppendFormat(kSaveMoreFailuresFormat, static_cast<int>(failed.size() - named));
     return text;
 }
 
@@ -134,7 +132,7 @@ int CQuorvixSaveFilesDlg::SaveOneFile(const CString& sourcePath, const CString& 
 
 bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders) {
     CParlowenApp* app = App();
-    folders.fileName = app->FileNameFromPath(sourcePath);
+    folders.fileName = FileNameOf(sourcePath);
     folders.extractionFolder = app->MakeDocumentFolder(sourcePath);
     folders.templateFolder = app->MakeTemplateFolder();
 
@@ -238,7 +236,7 @@ UINT SaveSingleFileThreadProc(LPVOID parameter) {
             return 0;
         }
         const CString destination = WithTrailingSeparator(page.ReadDestination());
-        const CString fileName = app->FileNameFromPath(sourcePath);
+        const CString fileName = FileNameOf(sourcePath);
         const CString stamp = FormatTimeStamp(CurrentSaveTime(), kSingleFileStampFormat);
         const CString outputFolder = CreateOutputFolder(destination, fileName, stamp);
         app->m_nRunning.store(1);
@@ -281,7 +279,7 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
             }
             // Each file gets its own stamp, taken when its turn comes.
             const CString stamp = FormatTimeStamp(CurrentSaveTime(), kFileListStampFormat);
-            const CString outputFolder = CreateOutputFolder(destination, app->FileNameFromPath(sourcePath), stamp);
+            const CString outputFolder = CreateOutputFolder(destination, FileNameOf(sourcePath), stamp);
             if (page.SaveOutputForMode(sourcePath, outputFolder) == 1) {
                 ++saved;
             } else if (IsStopRequested()) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
 CFile::~CFile() { Close(); }
@@ -77,10 +78,6 @@ bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-CString JoinPath(const CString& folder, const CString& name) {
-    if (!folder.empty() && folder.back() == L'/') return folder + name;
-    return folder + L"/" + name;
-}
 }  // namespace
 
 BOOL CFile::OpenIn(const CFolder& folder, const CString& name, UINT openFlags) {
@@ -101,7 +98,7 @@ BOOL CFile::OpenIn(const CFolder& folder, const CString& name, UINT openFlags) {
             struct stat st {};
             if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
                 ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-                return Adopt(fd, openFlags, true, JoinPath(folder.GetPath(), name));
+                return Adopt(fd, openFlags, true, WithTrailingSeparator(folder.GetPath()) + name);
             }
             ::close(fd);
         } else if (errno != ELOOP && errno != ENXIO && errno != EISDIR && errno != EWOULDBLOCK) {
@@ -166,7 +163,7 @@ BOOL CFolder::OpenChild(const CFolder& parent, const CString& name) {
             return FALSE;
     }
     if (m_fd < 0) return FALSE;
-    m_path = JoinPath(parent.GetPath(), name);
+    m_path = WithTrailingSeparator(parent.GetPath()) + name;
     return TRUE;
 }
 

@@ -128,7 +128,7 @@ TEST_F(WorkFolderTest, CleanTempWorkFolderRemovesTheFolderLeftOverFromAnEarlierR
     EXPECT_TRUE(ListTree(Temp()).empty());
 }
 
-TEST(FileNameFromPathTest, TakesTheTextAfterTheLastSeparator) {
+TEST(FileNameOfTest, TakesTheTextAfterTheLastSeparator) {
     struct Case {
         const wchar_t* path;
         const wchar_t* expected;
@@ -144,10 +144,9 @@ TEST(FileNameFromPathTest, TakesTheTextAfterTheLastSeparator) {
         {L"/home/ann/odd\\name.docx", L"odd\\name.docx"},
         {L"C:\\reports\\report.docx", L""},
     };
-    CParlowenApp app;
     for (const Case& c : kCases) {
         SCOPED_TRACE(ToUtf8(c.path));
-        EXPECT_EQ(app.FileNameFromPath(c.path), CString(c.expected));
+        EXPECT_EQ(FileNameOf(c.path), CString(c.expected));
     }
 }
 
