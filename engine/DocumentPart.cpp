@@ -1,14 +1,69 @@
 #include "engine/DocumentPart.h"
 
+#include <expat.h>
+
+#include <memory>
+#include <new>
 #include <string>
 
 #include "engine/XmlCheck.h"
+#include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
 namespace {
 constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 static_assert(kPathSeparator == L'/' && kDocumentPartName[4] == '/', "entry names and paths share the separator");
+
+// Small, since the walk usually stops in its first chunk.
+constexpr UINT kShownReadChunk = 16 << 10;
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
+bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The walk of PartShowsContent: elements that show themselves, and the text of
+// text elements.
+struct ShownWalk {
+    XML_Parser parser = nullptr;
+    int textDepth = 0;  // inside a w:t
+    bool shown = false;
+
+    void Found() {
+        shown = true;
+        XML_StopParser(parser, XML_FALSE);
+    }
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char**) {
+        auto* walk = static_cast<ShownWalk*>(data);
+        const XmlName split = SplitXmlName(name);
+        if (split.uri != kMainNamespace) return;
+        const std::string_view local = split.local;
+        if (local == "t") {
+            ++walk->textDepth;
+        } else if (local == "tbl" || local == "drawing" || local == "pict" || local == "object" || local == "sym") {
+            walk->Found();
+        }
+    }
+    static void XMLCALL End(void* data, const XML_Char* name) {
+        auto* walk = static_cast<ShownWalk*>(data);
+        const XmlName split = SplitXmlName(name);
+        if (split.uri == kMainNamespace && split.local == "t" && walk->textDepth > 0) --walk->textDepth;
+    }
+    // A document type declaration has no place in a package part, and refusing it
+    // keeps entity expansion out.
+    static void XMLCALL Doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
+        XML_StopParser(static_cast<ShownWalk*>(data)->parser, XML_FALSE);
+    }
+    static void XMLCALL Text(void* data, const XML_Char* text, int length) {
+        auto* walk = static_cast<ShownWalk*>(data);
+        if (walk->textDepth == 0 || walk->shown) return;
+        for (int i = 0; i < length; ++i) {
+            if (!IsBlankByte(text[i])) {
+                walk->Found();
+                return;
+            }
+        }
+    }
+};
 }  // namespace
 
 CString DocumentPartPath(const CString& folder) { return folder + FromUtf8(std::string(kDocumentPartName)); }
@@ -27,8 +82,41 @@ bool IsWholeDocumentPart(const CString& path) {
     return wellFormed && rootIsDocument && hasBody;
 }
 
-bool HasRecoveredContent(std::size_t blocksRecovered, const CString& documentPath) {
+bool RunsShowContent(const RunRecordList& runs) {
+    for (const RunRecord& run : runs) {
+        if (run.m_bInTable) return true;
+        if (run.m_bParaEnd) continue;
+        bool shown = false;
+        run.m_strText.ForEach([&shown](wchar_t c) { shown = shown || !IsBlank(c); });
+        if (shown) return true;
+    }
+    return false;
+}
+
+bool PartShowsContent(const CString& path) {
+    CFile file;
+    if (!file.Open(path, CFile::modeRead)) return false;
+    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kXmlNameSeparator),
+                                                                       &XML_ParserFree);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kShownReadChunk]);
+    if (!parser || !buffer) return false;
+    ShownWalk walk;
+    walk.parser = parser.get();
+    XML_SetUserData(parser.get(), &walk);
+    XML_SetElementHandler(parser.get(), ShownWalk::Start, ShownWalk::End);
+    XML_SetCharacterDataHandler(parser.get(), ShownWalk::Text);
+    XML_SetStartDoctypeDeclHandler(parser.get(), ShownWalk::Doctype);
+    for (;;) {
+        const UINT got = file.Read(buffer.get(), kShownReadChunk);
+        const bool last = got < kShownReadChunk;
+        if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+            return walk.shown;
+        if (last) return walk.shown;
+    }
+}
+
+bool HasRecoveredContent(bool contentShown, const CString& documentPath) {
     // The part is read again only when nothing came of it, so a repair that kept
     // anything pays nothing for the test.
-    return blocksRecovered > 0 || IsWholeDocumentPart(documentPath);
+    return contentShown || IsWholeDocumentPart(documentPath);
 }

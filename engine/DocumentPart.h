@@ -1,10 +1,11 @@
 #pragma once
-// The package's main part, named once for the engine and the jobs, and the test
-// that tells a document that has no content of its own from one whose content
+// The package's main part, named once for the engine and the jobs, and the tests
+// that tell a repair that kept something a person can see from one that kept
+// nothing, and a document that has no content of its own from one whose content
 // was lost to the damage.
-#include <cstddef>
 #include <string_view>
 
+#include "engine/RunRecord.h"
 #include "platform/core/CString.h"
 
 // The part's name inside a package. Below an extraction folder it is also the
@@ -19,10 +20,22 @@ CString DocumentPartPath(const CString& folder);
 // cut short or garbled gives false.
 bool IsWholeDocumentPart(const CString& path);
 
-// Whether a repair kept something worth its output. blocksRecovered counts what
-// the output holds of the document (the Standard page's runs and paragraph ends,
-// the paragraphs and tables the rebuild wrote). With none, the output is an empty
-// page or body; that is the document's own content only when its part, at
-// documentPath, is whole. False means that nothing of the document was recovered
-// and the repair must fail.
-bool HasRecoveredContent(std::size_t blocksRecovered, const CString& documentPath);
+// What a person can see of a recovered document is text that is not blank, a
+// picture or a table; paragraph ends, empty runs and blank text show nothing.
+//
+// Whether the Standard page written from runs shows something: a record with
+// text that is not blank, or any record inside a table (the page draws the table
+// with its borders, even with empty cells). Stops at the first such record.
+bool RunsShowContent(const RunRecordList& runs);
+// Whether the document part at path shows something: a w:t with text that is not
+// blank, a w:sym, a picture (w:drawing, w:pict, w:object) or a w:tbl. Reads only
+// up to the first such element; a part that is missing shows nothing, and one
+// that is not well-formed shows what stands before the fault.
+bool PartShowsContent(const CString& path);
+
+// Whether a repair kept something worth its output: contentShown tells whether
+// the output shows something (RunsShowContent, PartShowsContent). Without it,
+// the output is a blank page or body; that is the document's own content only
+// when its part, at documentPath, is whole. False means that nothing of the
+// document was recovered and the repair must fail.
+bool HasRecoveredContent(bool contentShown, const CString& documentPath);

@@ -146,8 +146,8 @@ UINT PreviewJob::Run() {
             SetStatus(kStatusVerifying);
             // The engine's loops end early on Stop: a stopped preview is cut short.
             if (IsStopRequested() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopRequested()) return EndAborted();
-            // An empty page is a preview only of a document that has no content itself.
-            if (!HasRecoveredContent(scanner->m_Runs.size(), documentPart)) return EndAborted();
+            // A blank page is a preview only of a document that has no content itself.
+            if (!HasRecoveredContent(RunsShowContent(scanner->m_Runs), documentPart)) return EndAborted();
             ShowInBrowser(previewPath);
             SetStatus(kPreviewStatusCompleted);
             DeleteScanner();
@@ -155,7 +155,8 @@ UINT PreviewJob::Run() {
             const int rebuilt = IsStopRequested() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
             if (scanner->m_File.IsOpen()) scanner->m_File.Close();
             if (rebuilt != 1 || IsStopRequested()) return EndAborted();
-            if (!HasRecoveredContent(scanner->m_nRebuiltBlocks, documentPart)) return EndAborted();
+            if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(templateFolder)), documentPart))
+                return EndAborted();
             const CString trialFolder = workFolder + kTrialFolderName;
             CreateDirectoryW(trialFolder);
             const CString trialPackage = WithTrailingSeparator(trialFolder) + kTrialFileName;

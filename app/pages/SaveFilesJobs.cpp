@@ -188,8 +188,9 @@ int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const 
     // The engine's loops end early on Stop, so a stopped page is cut short.
     if (IsStopRequested()) return 0;
     const int written = m_pScanner->WriteHtmlPreview(outputFolder + kHtmlOutputName);
-    // An empty page is a result only for a document that has no content itself.
-    const bool recovered = HasRecoveredContent(m_pScanner->m_Runs.size(), DocumentPartPath(folders.extractionFolder));
+    // A blank page is a result only for a document that has no content itself.
+    const bool recovered =
+        HasRecoveredContent(RunsShowContent(m_pScanner->m_Runs), DocumentPartPath(folders.extractionFolder));
     m_pScanner->ReleaseScanData();
     return written == 0 && recovered && !IsStopRequested() ? 1 : 0;
 }
@@ -201,9 +202,12 @@ int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const 
     SetStatusText(kStatusExtracting);
     if (m_pScanner->m_File.IsOpen()) m_pScanner->m_File.Close();
     // Without the rebuilt main part the template would be packed as a blank document,
-    // and a body rebuilt empty is one too unless the document itself has none.
+    // and a body rebuilt with nothing to see is one too unless the document itself
+    // has nothing.
     if (rebuilt != 1 || IsStopRequested()) return 0;
-    if (!HasRecoveredContent(m_pScanner->m_nRebuiltBlocks, DocumentPartPath(folders.extractionFolder))) return 0;
+    if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(folders.templateFolder)),
+                             DocumentPartPath(folders.extractionFolder)))
+        return 0;
 
     SetStatusText(kStatusWriting);
     // The package keeps the source's own letter case.

@@ -469,7 +469,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingRecoveredCase{"StandardEmptyDocument", 1, DocumentKind::Empty, true},
                       NothingRecoveredCase{"AdvancedEmptyDocument", 2, DocumentKind::Empty, true},
                       NothingRecoveredCase{"StandardWordlessParagraphs", 1, DocumentKind::Wordless, true},
-                      NothingRecoveredCase{"AdvancedWordlessParagraphs", 2, DocumentKind::Wordless, true}),
+                      NothingRecoveredCase{"AdvancedWordlessParagraphs", 2, DocumentKind::Wordless, true},
+                      NothingRecoveredCase{"StandardLoneParagraphStart", 1, DocumentKind::LoneParagraphStart, false},
+                      NothingRecoveredCase{"AdvancedLoneParagraphStart", 2, DocumentKind::LoneParagraphStart, false}),
     testing_support::CaseName());
 
 // Loads given to the view wait unstarted for as long as it lives.

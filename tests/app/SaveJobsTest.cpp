@@ -365,7 +365,9 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingRecoveredCase{"StandardListEmptyDocument", 1, true, DocumentKind::Empty, true},
                       NothingRecoveredCase{"AdvancedListEmptyDocument", 2, true, DocumentKind::Empty, true},
                       NothingRecoveredCase{"StandardSingleWordless", 1, false, DocumentKind::Wordless, true},
-                      NothingRecoveredCase{"AdvancedSingleWordless", 2, false, DocumentKind::Wordless, true}),
+                      NothingRecoveredCase{"AdvancedSingleWordless", 2, false, DocumentKind::Wordless, true},
+                      NothingRecoveredCase{"StandardSingleLoneParagraphStart", 1, false, DocumentKind::LoneParagraphStart, false},
+                      NothingRecoveredCase{"AdvancedListLoneParagraphStart", 2, true, DocumentKind::LoneParagraphStart, false}),
     testing_support::CaseName());
 
 // A job that ends while "Do you want to stop the running process?" is open: the

@@ -1,10 +1,13 @@
-// Telling a document without content of its own from one whose content was lost:
-// the whole-part test and the count of the blocks a rebuild wrote.
+// Telling a document without content of its own from one whose content was lost,
+// and a recovered page that shows something from a blank one: the whole-part
+// test, what a page of runs or a rebuilt part shows, and both chains over cut
+// documents.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include "DamagedDocx.h"
+#include "ScannerTestSupport.h"
 #include "DocumentBuilder.h"
 #include "TestSupport.h"
 #include "engine/DocumentPart.h"
@@ -34,8 +37,8 @@ TEST_P(WholeDocumentPart, IsWellFormedWithADocumentRootAndABody) {
     const CString path = WriteDocumentXml(folder.Path(), c.bytes);
     EXPECT_EQ(IsWholeDocumentPart(path), c.whole);
     // With content recovered the part is not read at all.
-    EXPECT_TRUE(HasRecoveredContent(1, folder.Join(L"missing.xml")));
-    EXPECT_EQ(HasRecoveredContent(0, path), c.whole);
+    EXPECT_TRUE(HasRecoveredContent(true, folder.Join(L"missing.xml")));
+    EXPECT_EQ(HasRecoveredContent(false, path), c.whole);
 }
 
 const std::string kSample = DocumentXml(ParagraphXml(RunXml("Kept words")));
@@ -93,5 +96,113 @@ TEST(RebuiltBlockCount, CountsOnlyTheBlocksWritten) {
         EXPECT_EQ(scanner.m_nRebuiltBlocks, c.written);
     }
 }
+
+// ---- what a recovered page shows ----
+
+std::string WithDrawingNamespace(std::string xml) {
+    const std::string root = "<w:document";
+    xml.insert(xml.find(root) + root.size(),
+               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"");
+    return xml;
+}
+
+struct ShownCase {
+    const char* name;
+    std::string body;
+    bool shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class PartShows : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(PartShows, OnlyTextPicturesAndTablesCount) {
+    const ShownCase& c = GetParam();
+    TempFolder folder;
+    EXPECT_EQ(PartShowsContent(WriteDocumentXml(folder.Path(), WithDrawingNamespace(DocumentXml(c.body)))), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, PartShows,
+    ::testing::Values(ShownCase{"Text", ParagraphXml("") + ParagraphXml(RunXml("Kept")), true},
+                      ShownCase{"BlankText", ParagraphXml(RunXml(" \t ", "", true)), false},
+                      ShownCase{"BareParagraphs", ParagraphXml("") + ParagraphXml("<w:r/>") + ParagraphXml(""), false},
+                      ShownCase{"EmptyTable", TableXml({{ParagraphXml("")}}), true},
+                      ShownCase{"Picture", ParagraphXml(PictureRunXml("rId5")), true},
+                      ShownCase{"Symbol", ParagraphXml("<w:r><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/></w:r>"), true},
+                      ShownCase{"TextOutsideTextElements", ParagraphXml("<w:r>Loose</w:r>"), false}),
+    CaseName());
+
+TEST(PartShowsFile, AMissingOrForeignPartShowsNothing) {
+    TempFolder folder;
+    EXPECT_FALSE(PartShowsContent(DocumentPartPath(folder.Path())));
+    const std::string foreign = "<?xml version=\"1.0\"?><w:document xmlns:w=\"urn:other\"><w:body><w:p><w:r>"
+                                "<w:t>Words</w:t></w:r></w:p></w:body></w:document>";
+    EXPECT_FALSE(PartShowsContent(WriteDocumentXml(folder.Path(), foreign)));
+}
+
+// Both chains over a document cut by the damage: what they keep must show
+// something, or the document must be whole, for the repair to succeed.
+struct CutCase {
+    const char* name;
+    std::string body;     // what stands before the cut
+    std::string cut;      // the bytes the damage left after it; empty: the part is whole
+    bool standard;        // recovered by each chain
+    bool advanced;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoveredContent : public ::testing::TestWithParam<CutCase> {};
+
+std::string DocumentOf(const CutCase& c) {
+    if (c.cut.empty()) return DocumentXml(c.body);
+    const std::string mark = "<!--cut-->";
+    const std::string whole = DocumentXml(c.body + mark);
+    return whole.substr(0, whole.find(mark)) + c.cut;
+}
+
+TEST_P(RecoveredContent, NeedsSomethingToSeeUnlessThePartIsWhole) {
+    const CutCase& c = GetParam();
+    const std::string document = DocumentOf(c);
+    {
+        SCOPED_TRACE("Standard");
+        scanner_test::ScannerFixture standard;
+        CDocxXmlScanner& scanner = standard.Extract(document);
+        ASSERT_EQ(standard.opened, 1);
+        EXPECT_EQ(HasRecoveredContent(RunsShowContent(scanner.m_Runs), standard.path), c.standard);
+    }
+    {
+        SCOPED_TRACE("Advanced");
+        TestApp app;
+        TempFolder root;
+        for (const char* sub : {"damaged", "damaged/word", "template", "template/word"})
+            ASSERT_EQ(::mkdir((root.NativePath() + "/" + sub).c_str(), 0755), 0);
+        const CString damaged = root.Join(L"damaged/"), templ = root.Join(L"template/");
+        WriteDocumentXml(templ, DocumentXml(""));
+        const CString part = WriteDocumentXml(damaged, document);
+        CDocxXmlScanner scanner;
+        ASSERT_EQ(scanner.OpenDocumentXml(part), 1);
+        ASSERT_EQ(scanner.ScanBlockMarkers(), 1);
+        scanner.CollapseTableMarkers();
+        ASSERT_EQ(scanner.RebuildDocumentXml(damaged, templ), 1);
+        EXPECT_EQ(HasRecoveredContent(PartShowsContent(DocumentPartPath(templ)), part), c.advanced);
+    }
+}
+
+const std::string kLoneStart = "<w:p w:rsidR=\"00A1B2C3\">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, RecoveredContent,
+    ::testing::Values(CutCase{"LoneParagraphStart", "", kLoneStart, false, false},
+                      CutCase{"BareParagraphsThenALoneStart", ParagraphXml("") + ParagraphXml(""), kLoneStart, false, false},
+                      CutCase{"BlankTextThenALoneStart", ParagraphXml(RunXml("   ", "", true)), kLoneStart, false, false},
+                      CutCase{"TextThenALoneStart", ParagraphXml(RunXml("Kept")), kLoneStart, true, true},
+                      // The Standard page draws no table without a text in it; a
+                      // rebuilt table shows its grid.
+                      CutCase{"EmptyTableThenALoneStart", TableXml({{ParagraphXml("")}}), kLoneStart, false, true},
+                      CutCase{"TableWithTextThenALoneStart", TableXml({{ParagraphXml(RunXml("1"))}}), kLoneStart, true, true},
+                      CutCase{"WholeWithBareParagraphs", ParagraphXml("") + ParagraphXml(""), "", true, true}),
+    CaseName());
 
 }  // namespace

@@ -119,6 +119,11 @@ DocxContent ContentOf(DocumentKind kind) {
             content.paragraphs = {"", ""};
             content.table = {};
             break;
+        case DocumentKind::LoneParagraphStart: {
+            const std::string whole = DocumentXml(content);
+            content.documentBytes = whole.substr(0, whole.find("<w:p") + 4);
+            break;
+        }
     }
     return content;
 }

@@ -29,6 +29,9 @@ enum class DocumentKind {
     Random,    // 8,000 random bytes: nothing of the document survives
     Empty,     // an intact document without paragraphs or tables
     Wordless,  // intact paragraphs that hold no words
+    // Cut right after the start of its first paragraph: the scan finds that start
+    // and nothing a person could see.
+    LoneParagraphStart,
 };
 // The default content with its document made of that kind (its pictures stay).
 DocxContent ContentOf(DocumentKind kind);
