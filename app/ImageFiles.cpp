@@ -60,9 +60,10 @@ BOOL CParlowenApp::CollectImageFiles(CString folder) {
 }
 
 BOOL CParlowenApp::CopyImageFiles(CString folder) {
+    m_nImagesCopied = 0;
     // Without a destination the copies would land in the root folder.
     if (m_strImageFolder.IsEmpty()) return TRUE;
     return WalkImages(folder, [this](const CString& path, const CString& leaf) {
-        CopyFileW(path, m_strImageFolder + leaf, FALSE);
+        if (CopyFileW(path, m_strImageFolder + leaf, FALSE)) ++m_nImagesCopied;
     });
 }

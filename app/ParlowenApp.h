@@ -73,7 +73,8 @@ public:
     // extension is jpg, bmp, png, gif, emf, jpeg or wmf in any letter case.
     // CollectImageFiles appends their full paths to m_arrImageFiles; CopyImageFiles
     // copies each into m_strImageFolder (flat: a later file of the same name wins).
-    // TRUE unless an exception ended the walk of folder itself.
+    // TRUE unless an exception ended the walk of folder itself. CopyImageFiles sets
+    // m_nImagesCopied to the copies it made (a name copied twice counts twice).
     BOOL CollectImageFiles(CString folder);
     BOOL CopyImageFiles(CString folder);
 
@@ -84,6 +85,7 @@ public:
     CString m_strSourceFile;
     CStringArray m_arrImageFiles;
     CString m_strImageFolder;
+    int m_nImagesCopied = 0;
 
 private:
     std::atomic<unsigned> m_nWorkFolderCleanings{0};

@@ -15,17 +15,23 @@ public:
     ~CQuorvixSaveFilesDlg() override;
 
     // ---- the per-file routines of the save jobs (SaveFilesJobs.cpp) ----
-    // 1 when the file was saved whole into outputFolder (a new folder with a
-    // trailing separator). 0 when it was not: the package could not be extracted
-    // whole, word/document.xml could not be opened, the HTML writer, the rebuild or
-    // the zipping failed, nothing of the document's body was recovered (an empty
-    // page or body from a part that is not whole), an exception ended it, or Stop
-    // was pressed before it was done; outputFolder is then removed with whatever
-    // was written into it. Either
-    // way the work folder is left empty, so nothing of this file reaches the next.
+    // kFileSaved when the file was saved whole into outputFolder (a new folder with
+    // a trailing separator). kFileImagesOnly when the document itself could not be
+    // repaired (word/document.xml is missing or cannot be opened, or nothing of it
+    // that a person can see was recovered from a part that is not whole) but
+    // "Save recovered images" is ticked and its pictures were copied: outputFolder
+    // then holds only its "Images" folder. kFileNotSaved otherwise: the package
+    // could not be extracted whole, the HTML writer, the rebuild or the zipping
+    // failed, an exception ended it, Stop was pressed before it was done, or the
+    // document could not be repaired and no picture was saved; outputFolder is then
+    // removed with whatever was written into it. Either way the work folder is left
+    // empty, so nothing of this file reaches the next.
+    static constexpr int kFileNotSaved = 0;
+    static constexpr int kFileSaved = 1;
+    static constexpr int kFileImagesOnly = 2;
     int SaveStandardOutput(CString sourcePath, CString outputFolder);
     int SaveAdvancedOutput(CString sourcePath, CString outputFolder);
-    // The routine of the chosen recovery mode; 0 when no mode was chosen.
+    // The routine of the chosen recovery mode; kFileNotSaved when no mode was chosen.
     int SaveOutputForMode(const CString& sourcePath, const CString& outputFolder);
 
     // ---- what the jobs read and set (callable from the job's thread) ----
@@ -67,12 +73,15 @@ private:
 
     // The frame of both routines: a clean start, the preparation, the mode's
     // writer, and on every way out the work folder emptied and, unless the file was
-    // saved whole, its output folder removed.
+    // saved whole, its output folder removed or left with its pictures alone.
     int SaveOneFile(const CString& sourcePath, const CString& outputFolder, OutputWriter writer);
     // The unzip step, the images and a fresh scanner: the first steps of both
     // modes. False when the package could not be extracted whole or Stop came.
-    bool PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders);
-    // Opens, scans and collapses the file's document; 0 when it cannot be read whole.
+    // imagesCopied receives the pictures copied into the output folder's Images.
+    bool PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders, int& imagesCopied);
+    // The writers and ScanDocument report what SaveFilesJobs.cpp names: the output
+    // written, failed, or the document found beyond repair.
+    // Opens, scans and collapses the file's document.
     int ScanDocument(const FileFolders& folders);
     int WriteStandardOutput(const FileFolders& folders, const CString& outputFolder);
     int WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder);
@@ -83,8 +92,9 @@ private:
 
 // The save jobs; the parameter is the save page. Their results are the thread's
 // exit code: 1 when the job ended completed (the single file saved; in a list at
-// least one file saved, with or without failures); 0 when it ended with
-// "Repairing process aborted." (nothing saved, or Stop) or, for the single file,
+// least one file saved whole or with its pictures alone, with or without
+// failures); 0 when it ended with "Repairing process aborted." (nothing saved, or
+// Stop), when only the single file's pictures were saved, or when the single job
 // refused a source that is no valid file.
 UINT SaveSingleFileThreadProc(LPVOID parameter);
 UINT SaveFileListThreadProc(LPVOID parameter);

@@ -71,12 +71,17 @@ private:
     void ShowEmptyPage();
     UINT EndSuccessfully();
     UINT EndAborted();
+    // The document part is missing, cannot be opened, or nothing of it shows.
+    UINT EndUnrecoverable();
+    // No preview; the status says why.
+    UINT EndWithoutPreview(LPCWSTR status);
     UINT EndWithNoData();
 
     CQuorvixFilePreviewDlg* m_page;
     CParlowenApp* m_app;
     Mode m_mode;
     bool m_waitPageShown = false;
+    int m_imagesShown = 0;
 };
 
 UINT PreviewJob::Run() {
@@ -129,7 +134,7 @@ UINT PreviewJob::Run() {
 
         const CString documentPart = DocumentPartPath(documentFolder);
         SetStatus(kStatusScanning);
-        if (scanner->OpenDocumentXml(documentPart) != 1) return EndAborted();
+        if (scanner->OpenDocumentXml(documentPart) != 1) return EndUnrecoverable();
 
         SetStatus(kStatusAnalyzing);
         // A scan that ran out of memory kept no markers: nothing to preview.
@@ -147,7 +152,7 @@ UINT PreviewJob::Run() {
             // The engine's loops end early on Stop: a stopped preview is cut short.
             if (IsStopRequested() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopRequested()) return EndAborted();
             // A blank page is a preview only of a document that has no content itself.
-            if (!HasRecoveredContent(RunsShowContent(scanner->m_Runs), documentPart)) return EndAborted();
+            if (!HasRecoveredContent(RunsShowContent(scanner->m_Runs), documentPart)) return EndUnrecoverable();
             ShowInBrowser(previewPath);
             SetStatus(kPreviewStatusCompleted);
             DeleteScanner();
@@ -156,7 +161,7 @@ UINT PreviewJob::Run() {
             if (scanner->m_File.IsOpen()) scanner->m_File.Close();
             if (rebuilt != 1 || IsStopRequested()) return EndAborted();
             if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(templateFolder)), documentPart))
-                return EndAborted();
+                return EndUnrecoverable();
             const CString trialFolder = workFolder + kTrialFolderName;
             CreateDirectoryW(trialFolder);
             const CString trialPackage = WithTrailingSeparator(trialFolder) + kTrialFileName;
@@ -236,6 +241,7 @@ void PreviewJob::AddThumbnail(const CString& file) {
     CString caption;
     caption.Format(L"%ls%d", kPreviewImageCaptionPrefix, item + 1);
     m_page->m_lstImages.InsertItem(item, caption, item);
+    ++m_imagesShown;
     if (!IsStandard()) Log(caption + kPreviewImageRecoveredSuffix);
 }
 
@@ -276,11 +282,22 @@ UINT PreviewJob::EndSuccessfully() {
 
 // Nothing to preview: the document could not be extracted, opened or written,
 // nothing of its content was recovered, or the user stopped the job.
-UINT PreviewJob::EndAborted() {
+UINT PreviewJob::EndAborted() { return EndWithoutPreview(kStatusAborted); }
+
+// The pictures shown are what a save with "Save recovered images" keeps of such a
+// document, so the end says that they alone were recovered; without pictures, or
+// after Stop, the job is aborted.
+UINT PreviewJob::EndUnrecoverable() {
+    if (m_imagesShown == 0 || IsStopRequested()) return EndAborted();
+    if (!IsStandard()) Log(kStatusImagesOnly);
+    return EndWithoutPreview(kStatusImagesOnly);
+}
+
+UINT PreviewJob::EndWithoutPreview(LPCWSTR status) {
     DeleteScanner();
     if (IsStandard() && m_waitPageShown) ShowEmptyPage();
     m_page->m_progress.ShowWindow(SW_HIDE);
-    SetStatus(kStatusAborted);
+    SetStatus(status);
     ReleaseWorkFolder();
     OfferNext();
     return 0;

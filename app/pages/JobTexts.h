@@ -14,6 +14,10 @@ inline constexpr const wchar_t* kStatusExtracting = L"Extracting....(4/6)";
 inline constexpr const wchar_t* kStatusWriting = L"Writing data ....(5/6)";
 inline constexpr const wchar_t* kStatusVerifying = L"Verifying data ....(6/6)";
 inline constexpr const wchar_t* kStatusAborted = L"Repairing process aborted.";
+// The document itself could not be repaired (its part is missing, cannot be read,
+// or nothing of it can be seen), but its pictures were recovered: the preview
+// shows them, and a save with "Save recovered images" keeps them alone.
+inline constexpr const wchar_t* kStatusImagesOnly = L"Only images were recovered; the document could not be repaired.";
 
 // The Standard output's file name, in the work folder (preview) or the output folder (save).
 inline constexpr const wchar_t* kHtmlOutputName = L"output.html";
@@ -43,12 +47,19 @@ inline constexpr const wchar_t* kSaveStatusCreatingOutput = L"Creating output fi
 inline constexpr const wchar_t* kSaveSingleFileCompleted = L"Recovery for selected file(s) has been completed successfully.";
 inline constexpr const wchar_t* kSaveFileListCompleted =
     L"Recovery for selected Docx file(s) has been completed successfully.";
-// The list's message when some files failed: the files saved and the list's length,
-// then the failed paths one a line, at most kSaveMaxNamedFailures of them, then
-// the count of those left unnamed, so that a long list of failures still fits
-// on the screen.
-inline constexpr const wchar_t* kSavePartialListFormat =
-    L"Recovery has been completed for %d of %d selected Docx file(s).\n"
+// The single file's notice when only its pictures were saved; the pictures'
+// folder follows on a line of its own.
+inline constexpr const wchar_t* kSaveImagesOnlyNotice =
+    L"The document could not be repaired. Only its recovered images were saved, in:";
+// The list's message when not every file was saved whole: the files saved whole
+// and the list's length; then, under its heading, each group of files not saved
+// whole (nothing saved, only images saved), their paths one a line, at most
+// kSaveMaxNamedFailures of a group, then the count of those left unnamed, so that
+// a long list of failures still fits on the screen.
+inline constexpr const wchar_t* kSavePartialListFormat = L"Recovery has been completed for %d of %d selected Docx file(s).";
+inline constexpr const wchar_t* kSaveNothingSavedHeading =
     L"These file(s) could not be repaired, and nothing was saved for them:";
+inline constexpr const wchar_t* kSaveImagesOnlyHeading =
+    L"These file(s) could not be repaired; only their recovered images were saved:";
 inline constexpr const wchar_t* kSaveMoreFailuresFormat = L"\n...and %d more.";
 inline constexpr int kSaveMaxNamedFailures = 10;

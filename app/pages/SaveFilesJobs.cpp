@@ -24,14 +24,43 @@ CString ProcessingText(const CString& sourcePath) { return kSaveProcessingBefore
 
 bool IsFolder(const CString& folder) { return !folder.IsEmpty() && PathIsDirectoryW(folder); }
 
+// What the mode's writer reports to the frame of both modes.
+constexpr int kOutputFailed = 0;           // nothing usable: a failure, a Stop, a full disk
+constexpr int kOutputWritten = 1;          // the output stands whole
+constexpr int kDocumentUnrecoverable = 2;  // the document part is lost, or nothing of it shows
+
+// Removes every entry of folder but the one named kept; true when nothing else is left.
+bool RemoveAllBut(const CString& folder, const CString& kept) {
+    CFileFind finder;
+    bool removed = true;
+    BOOL more = finder.FindFile(WithTrailingSeparator(folder) + L"*.*");
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots() || finder.GetFileName() == kept) continue;
+        removed = RemoveTree(finder.GetFilePath()) && removed;
+    }
+    finder.Close();
+    return removed;
+}
+
+// Under its heading, the paths of a group of files not saved whole, one a line.
+void AppendFileGroup(CString& text, LPCWSTR heading, const std::vector<CString>& files) {
+    if (files.empty()) return;
+    text += L"\n";
+    text += heading;
+    const std::size_t named = std::min<std::size_t>(files.size(), kSaveMaxNamedFailures);
+    for (std::size_t i = 0; i < named; ++i) text += L"\n" + files[i];
+    if (files.size() > named) text.AppendFormat(kSaveMoreFailuresFormat, static_cast<int>(files.size() - named));
+}
+
 // "Recovery has been completed for 2 of 3 selected Docx file(s). ..." with the
-// paths of the files that failed, one a line.
-CString PartialListMessage(int saved, int total, const std::vector<CString>& failed) {
+// files of which nothing was saved, then those of which only the pictures were.
+CString PartialListMessage(int saved, int total, const std::vector<CString>& failed,
+                           const std::vector<CString>& imagesOnly) {
     CString text;
     text.Format(kSavePartialListFormat, saved, total);
-    const std::size_t named = std::min<std::size_t>(failed.size(), kSaveMaxNamedFailures);
-    for (std::size_t i = 0; i < named; ++i) text += L"\n" + failed[i];
-    if (failed.size() > named) text.AppendFormat(kSaveMoreFailuresFormat, static_cast<int>(failed.size() - named));
+    AppendFileGroup(text, kSaveNothingSavedHeading, failed);
+    AppendFileGroup(text, kSaveImagesOnlyHeading, imagesOnly);
     return text;
 }
 
@@ -57,6 +86,13 @@ UINT EndCompleted(CQuorvixSaveFilesDlg& page, LPCWSTR statusText, LPCWSTR messag
     GetParlowenApp()->m_nRunning.store(0);
     page.ShowNotice(message);
     return 1;
+}
+
+// The end of the single job when only the file's pictures were saved: the
+// document was not repaired, so the job does not count as completed.
+UINT EndImagesOnly(CQuorvixSaveFilesDlg& page, const CString& outputFolder) {
+    EndCompleted(page, kStatusImagesOnly, CString(kSaveImagesOnlyNotice) + L"\n" + outputFolder + kImagesFolderName);
+    return 0;
 }
 
 // The end of a job that saved nothing, was stopped, or met an exception.
@@ -103,34 +139,42 @@ int CQuorvixSaveFilesDlg::SaveOneFile(const CString& sourcePath, const CString& 
     // Nothing can be saved without the output folder.
     if (!IsFolder(outputFolder)) {
         SetStatusText(kStatusAborted);
-        return 0;
+        return kFileNotSaved;
     }
-    int saved = 0;
+    int written = kOutputFailed;
+    int imagesCopied = 0;
     try {
         // Each file starts from empty extraction folders: nothing of an earlier file
         // of the same name may reach this one's output.
         App()->CleanTempWorkFolder();
         FileFolders folders;
-        if (PrepareFile(sourcePath, outputFolder, folders)) saved = (this->*writer)(folders, outputFolder);
+        if (PrepareFile(sourcePath, outputFolder, folders, imagesCopied)) written = (this->*writer)(folders, outputFolder);
     } catch (...) {
-        saved = 0;  // out of memory, most likely: the file is not saved
+        written = kOutputFailed;  // out of memory, most likely: the file is not saved
     }
     try {
         ReleaseFileWork();
     } catch (...) {
         // What could not be deleted now goes with the next clean-up.
     }
-    if (saved != 1) {
-        // The output folder is the job's own, made new for this file: what stands in
-        // it is a partial output, and none is left under the normal name.
-        RemoveTree(outputFolder);
-        SetStatusText(kStatusAborted);
-        return 0;
+    if (written == kOutputWritten) return kFileSaved;
+    // The document itself could not be repaired, but the pictures the preview shows
+    // as recovered were copied as the user asked: they stay, alone. A Stop, or an
+    // output that could not be written, leaves nothing.
+    if (written == kDocumentUnrecoverable && imagesCopied > 0 && !IsStopRequested() &&
+        RemoveAllBut(outputFolder, kImagesFolderName)) {
+        SetStatusText(kStatusImagesOnly);
+        return kFileImagesOnly;
     }
-    return 1;
+    // The output folder is the job's own, made new for this file: what stands in it
+    // is a partial output, and none is left under the normal name.
+    RemoveTree(outputFolder);
+    SetStatusText(kStatusAborted);
+    return kFileNotSaved;
 }
 
-bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders) {
+bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders,
+                                       int& imagesCopied) {
     CParlowenApp* app = App();
     folders.fileName = FileNameOf(sourcePath);
     folders.extractionFolder = app->MakeDocumentFolder(sourcePath);
@@ -147,6 +191,7 @@ bool CQuorvixSaveFilesDlg::PrepareFile(const CString& sourcePath, const CString&
         app->m_strImageFolder = outputFolder + kImagesFolderName;
         CreateDirectoryW(app->m_strImageFolder);
         app->CopyImageFiles(folders.extractionFolder);
+        imagesCopied = app->m_nImagesCopied;
     }
 
     DeleteScanner();
@@ -166,37 +211,39 @@ int CQuorvixSaveFilesDlg::SaveAdvancedOutput(CString sourcePath, CString outputF
 }
 
 int CQuorvixSaveFilesDlg::ScanDocument(const FileFolders& folders) {
-    if (m_pScanner->OpenDocumentXml(DocumentPartPath(folders.extractionFolder)) != 1) return 0;
+    // A document part that is missing or cannot be read: the document itself is lost.
+    if (m_pScanner->OpenDocumentXml(DocumentPartPath(folders.extractionFolder)) != 1) return kDocumentUnrecoverable;
     SetStatusText(kStatusScanning);
     // A scan that ran out of memory kept nothing: output made from it would look
     // like an empty document.
-    if (m_pScanner->ScanBlockMarkers() != 1 || m_pScanner->Failed()) return 0;
+    if (m_pScanner->ScanBlockMarkers() != 1 || m_pScanner->Failed()) return kOutputFailed;
     SetStatusText(kStatusAnalyzing);
     SetStatusText(kStatusPreparing);
     m_pScanner->CollapseTableMarkers();
-    return m_pScanner->Failed() ? 0 : 1;
+    return m_pScanner->Failed() ? kOutputFailed : kOutputWritten;
 }
 
 int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const CString& outputFolder) {
-    if (ScanDocument(folders) != 1) return 0;
+    if (const int scanned = ScanDocument(folders); scanned != kOutputWritten) return scanned;
     SetStatusText(kStatusExtracting);
     m_pScanner->ExtractRuns();  // the writer reads the scanner's own runs
-    if (m_pScanner->Failed()) return 0;
+    if (m_pScanner->Failed()) return kOutputFailed;
     SetStatusText(kStatusWriting);
     SetStatusText(kStatusVerifying);
     SetStatusText(kSaveStatusCreatingOutput);
     // The engine's loops end early on Stop, so a stopped page is cut short.
-    if (IsStopRequested()) return 0;
+    if (IsStopRequested()) return kOutputFailed;
     const int written = m_pScanner->WriteHtmlPreview(outputFolder + kHtmlOutputName);
     // A blank page is a result only for a document that has no content itself.
     const bool recovered =
         HasRecoveredContent(RunsShowContent(m_pScanner->m_Runs), DocumentPartPath(folders.extractionFolder));
     m_pScanner->ReleaseScanData();
-    return written == 0 && recovered && !IsStopRequested() ? 1 : 0;
+    if (written != 0 || IsStopRequested()) return kOutputFailed;
+    return recovered ? kOutputWritten : kDocumentUnrecoverable;
 }
 
 int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder) {
-    if (ScanDocument(folders) != 1) return 0;
+    if (const int scanned = ScanDocument(folders); scanned != kOutputWritten) return scanned;
     // A rebuild from a scan that Stop cut short would hold only part of the document.
     const int rebuilt = IsStopRequested() ? 0 : m_pScanner->RebuildDocumentXml(folders.extractionFolder, folders.templateFolder);
     SetStatusText(kStatusExtracting);
@@ -204,10 +251,10 @@ int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const 
     // Without the rebuilt main part the template would be packed as a blank document,
     // and a body rebuilt with nothing to see is one too unless the document itself
     // has nothing.
-    if (rebuilt != 1 || IsStopRequested()) return 0;
+    if (rebuilt != 1 || IsStopRequested()) return kOutputFailed;
     if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(folders.templateFolder)),
                              DocumentPartPath(folders.extractionFolder)))
-        return 0;
+        return kDocumentUnrecoverable;
 
     SetStatusText(kStatusWriting);
     // The package keeps the source's own letter case.
@@ -215,14 +262,14 @@ int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const 
     const int zipped = m_pScanner->ZipFolder(packageOutput, folders.templateFolder);
     SetStatusText(kStatusVerifying);
     SetStatusText(kSaveStatusCreatingOutput);
-    return zipped != 0 && !IsStopRequested() && PathFileExistsW(packageOutput) ? 1 : 0;
+    return zipped != 0 && !IsStopRequested() && PathFileExistsW(packageOutput) ? kOutputWritten : kOutputFailed;
 }
 
 int CQuorvixSaveFilesDlg::SaveOutputForMode(const CString& sourcePath, const CString& outputFolder) {
     switch (App()->m_nRecoveryMode) {
         case 1: return SaveStandardOutput(sourcePath, outputFolder);
         case 2: return SaveAdvancedOutput(sourcePath, outputFolder);
-        default: return 0;
+        default: return kFileNotSaved;
     }
 }
 
@@ -249,8 +296,12 @@ UINT SaveSingleFileThreadProc(LPVOID parameter) {
         page.m_txtCurrentFile.SetWindowText(ProcessingText(sourcePath));
         page.m_prgSave.ShowWindow(SW_SHOW);
 
-        if (page.SaveOutputForMode(sourcePath, outputFolder) != 1) return EndAborted(page);
-        return EndCompleted(page, kSaveStatusCompleted, kSaveSingleFileCompleted);
+        switch (page.SaveOutputForMode(sourcePath, outputFolder)) {
+            case CQuorvixSaveFilesDlg::kFileSaved:
+                return EndCompleted(page, kSaveStatusCompleted, kSaveSingleFileCompleted);
+            case CQuorvixSaveFilesDlg::kFileImagesOnly: return EndImagesOnly(page, outputFolder);
+            default: return EndAborted(page);
+        }
     });
 }
 
@@ -268,7 +319,7 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
 
         int saved = 0;
         bool stopped = false;
-        std::vector<CString> failed;
+        std::vector<CString> failed, imagesOnly;
         for (int i = 0; i < count; ++i) {
             if (IsStopRequested()) {
                 stopped = true;
@@ -284,8 +335,11 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
             // Each file gets its own stamp, taken when its turn comes.
             const CString stamp = FormatTimeStamp(CurrentSaveTime(), kFileListStampFormat);
             const CString outputFolder = CreateOutputFolder(destination, FileNameOf(sourcePath), stamp);
-            if (page.SaveOutputForMode(sourcePath, outputFolder) == 1) {
+            const int result = page.SaveOutputForMode(sourcePath, outputFolder);
+            if (result == CQuorvixSaveFilesDlg::kFileSaved) {
                 ++saved;
+            } else if (result == CQuorvixSaveFilesDlg::kFileImagesOnly) {
+                imagesOnly.push_back(sourcePath);
             } else if (IsStopRequested()) {
                 stopped = true;  // the file Stop cut short; those saved before it stay
                 break;
@@ -294,9 +348,10 @@ UINT SaveFileListThreadProc(LPVOID parameter) {
             }
         }
 
-        if (stopped || saved == 0) return EndAborted(page);
-        if (!failed.empty())
-            return EndCompleted(page, kSaveStatusCompletedWithErrors, PartialListMessage(saved, count, failed));
+        if (stopped || (saved == 0 && imagesOnly.empty())) return EndAborted(page);
+        if (!failed.empty() || !imagesOnly.empty())
+            return EndCompleted(page, kSaveStatusCompletedWithErrors,
+                                PartialListMessage(saved, count, failed, imagesOnly));
         return EndCompleted(page, kSaveStatusCompleted, kSaveFileListCompleted);
     });
 }

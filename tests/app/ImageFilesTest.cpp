@@ -112,6 +112,7 @@ TEST_F(ImageFilesTest, CopiesFlatIntoTheImagesFolderTheLaterOfTwoNamesakesWinnin
     EXPECT_EQ(ReadFileBytes(m_images.Path() + L"image1.png"), "word/media/image1.png");
     EXPECT_EQ(ReadFileBytes(m_images.Path() + L"z.jpg"), "z.jpg");  // overwritten without a question
     EXPECT_TRUE(m_app.m_arrImageFiles.GetSize() == 0);
+    EXPECT_EQ(m_app.m_nImagesCopied, 8) << "each copy counts, the two image1.png as two";
 }
 
 TEST_F(ImageFilesTest, EmptyOrMissingFolderGivesNothingAndSucceeds) {
@@ -119,7 +120,9 @@ TEST_F(ImageFilesTest, EmptyOrMissingFolderGivesNothingAndSucceeds) {
     for (const CString& folder : {m_package.Path(), m_package.Path() + L"missing/", m_package.Path() + L"missing"}) {
         SCOPED_TRACE(ToUtf8(folder));
         EXPECT_TRUE(m_app.CollectImageFiles(folder));
+        m_app.m_nImagesCopied = 3;  // from an earlier file
         EXPECT_TRUE(m_app.CopyImageFiles(folder));
+        EXPECT_EQ(m_app.m_nImagesCopied, 0);
         EXPECT_EQ(m_app.m_arrImageFiles.GetSize(), 0);
         EXPECT_TRUE(ListTree(m_images.Path()).empty());
     }

@@ -183,20 +183,34 @@ TEST_F(PreviewJobsTest, AdvancedJobWithoutPictures) {
     ExpectThumbnails(0);
 }
 
-TEST_F(PreviewJobsTest, WithoutTheDocumentPartTheJobAborts) {
+// The pictures are shown as recovered only because a save keeps them: the end
+// says that they alone were recovered. Without them the job is aborted.
+TEST_F(PreviewJobsTest, WithoutTheDocumentPartOnlyThePicturesAreRecovered) {
+    const CString imagesOnly = kStatusImagesOnly;
     for (int mode : {1, 2}) {
-        SCOPED_TRACE(mode == 1 ? "Standard" : "Advanced");
-        Open(mode, BuildDamagedPackage(ThreePictures(), false));
-        WaitForJob();
-        EXPECT_EQ(Statuses(), (std::vector<CString>{kRunning, kAnalyzingFile, kExtractingImages, kImagesDone, kScanning, kAborted}));
-        ExpectEnded(kAborted);
-        EXPECT_FALSE(Snapshot().barShown);
-        ExpectThumbnails(3);
-        if (mode == 2) {
-            EXPECT_EQ(LogLines(), (std::vector<CString>{kLogStarts, kLogImages, L"Image1 recovered...",
-                                                        L"Image2 recovered...", L"Image3 recovered..."}));
+        for (bool withPictures : {true, false}) {
+            SCOPED_TRACE(std::string(mode == 1 ? "Standard" : "Advanced") + (withPictures ? " with" : " without"));
+            Open(mode, BuildDamagedPackage(withPictures ? ThreePictures() : std::vector<PackagePicture>{}, false));
+            WaitForJob();
+            const CString end = withPictures ? imagesOnly : kAborted;
+            if (mode == 1 || withPictures) {
+                EXPECT_EQ(Statuses(), (std::vector<CString>{kRunning, kAnalyzingFile, kExtractingImages, kImagesDone,
+                                                            kScanning, end}));
+            }
+            ExpectEnded(end);
+            EXPECT_FALSE(Snapshot().barShown);
+            ExpectThumbnails(withPictures ? 3 : 0);
+            if (mode == 2) {
+                std::vector<CString> log{kLogStarts, kLogImages};
+                if (withPictures) {
+                    for (const wchar_t* line : {L"Image1 recovered...", L"Image2 recovered...", L"Image3 recovered..."})
+                        log.push_back(line);
+                    log.push_back(imagesOnly);
+                }
+                EXPECT_EQ(LogLines(), log);
+            }
+            ClosePage();
         }
-        ClosePage();
     }
 }
 

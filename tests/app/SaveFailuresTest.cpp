@@ -33,6 +33,7 @@ constexpr rlim_t kWriteCapBytes = 2048;
 CString PartialMessage(int saved, int total, const std::vector<CString>& failed) {
     CString text;
     text.Format(kSavePartialListFormat, saved, total);
+    text += CString(L"\n") + kSaveNothingSavedHeading;
     for (const CString& path : failed) text += L"\n" + path;
     return text;
 }
@@ -176,6 +177,7 @@ TEST_F(SaveFailuresTest, AListInWhichNoFileWasWrittenEndsAborted) {
     m_app.m_nRecoveryMode = 2;
     DocxContent broken;
     broken.withoutDocument = true;
+    broken.pictures = {};  // with pictures, those would be saved
     SetFileList({WriteDamaged(L"one.docx", broken), WriteDamaged(L"two.docx", broken)});
     const CString destination = MakeFolder(L"Out");
     OpenPage();

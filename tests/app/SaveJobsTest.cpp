@@ -143,41 +143,60 @@ TEST_F(SaveJobsTest, PageStaysBusyUntilTheJobThreadHasEnded) {
     EXPECT_TRUE(m_page->IsWindowVisible());
 }
 
-// ---- abort paths of the single job ----
+// ---- a single file whose document is lost ----
 
-struct AbortCase {
+struct LostDocumentCase {
     const char* name;
     int mode;
+    bool withPictures;
+    bool saveImages;
 };
 
-void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LostDocumentCase& c, std::ostream* os) { *os << c.name; }
 
-class SingleFileAbort : public SaveJobsTest, public ::testing::WithParamInterface<AbortCase> {};
+class SingleFileLostDocument : public SaveJobsTest, public ::testing::WithParamInterface<LostDocumentCase> {};
 
-TEST_P(SingleFileAbort, ShowsRepairingProcessAbortedAndRestoresThePage) {
-    const AbortCase& c = GetParam();
+// The pictures that the preview shows as recovered are kept when the user asked
+// for them, alone and under a message that says the document was not repaired;
+// otherwise the save is aborted and leaves nothing.
+TEST_P(SingleFileLostDocument, KeepsOnlyThePicturesAskedForOrAborts) {
+    const LostDocumentCase& c = GetParam();
     m_app.m_nFileMode = 1;
     m_app.m_nRecoveryMode = c.mode;
     DocxContent content;
     content.withoutDocument = true;
+    content.pictures = c.withPictures ? std::vector<int>{8, 12} : std::vector<int>{};
     m_app.m_strSourceFile = WriteDamaged(L"Broken.docx", content);
     const CString destination = MakeFolder(L"Out");
     OpenPage();
+    if (!c.saveImages) m_page->m_chkSaveImages.SetCheck(BST_UNCHECKED);
 
     SaveInto(destination);
 
-    EXPECT_EQ(StatusText(), CString(kAborted));
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{kAborted});
     ExpectIdleAfterJob();
-    EXPECT_EQ(m_page->m_prgSave.GetPos(), 0);
-    // A file that ends aborted leaves no output folder at all.
-    EXPECT_TRUE(ListTree(destination).empty());
     EXPECT_FALSE(FileExists(WorkFolder()));
+    if (c.withPictures && c.saveImages) {
+        const std::string folder = "BROKEN.DOCX(MAR-05-2021)(10-15-30-AM)/";
+        EXPECT_EQ(ListTree(destination), (std::vector<std::string>{folder, folder + "Images/", folder + "Images/image1.png",
+                                                                   folder + "Images/image2.png"}));
+        EXPECT_EQ(StatusText(), CString(kStatusImagesOnly));
+        const CString images = destination + L"/BROKEN.DOCX" + kSingleStamp + L"/Images";
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{CString(kSaveImagesOnlyNotice) + L"\n" + images});
+    } else {
+        EXPECT_EQ(StatusText(), CString(kAborted));
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{kAborted});
+        EXPECT_EQ(m_page->m_prgSave.GetPos(), 0);
+        EXPECT_TRUE(ListTree(destination).empty()) << "a file that ends aborted leaves no output folder at all";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SingleFileAbort,
-                         ::testing::Values(AbortCase{"StandardNoDocument", 1}, AbortCase{"AdvancedNoDocument", 2}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SingleFileLostDocument,
+    ::testing::Values(LostDocumentCase{"StandardPicturesKept", 1, true, true},
+                      LostDocumentCase{"AdvancedPicturesKept", 2, true, true},
+                      LostDocumentCase{"StandardPicturesNotAskedFor", 1, true, false},
+                      LostDocumentCase{"AdvancedNoPictures", 2, false, true}),
+    testing_support::CaseName());
 
 // Whatever an earlier run left in the work folder (here a file where the template
 // is extracted) is cleared before the file is unzipped.
@@ -215,6 +234,7 @@ TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthersAndNamesI
     m_app.m_nRecoveryMode = 1;
     DocxContent broken;
     broken.withoutDocument = true;
+    broken.pictures = {};  // with pictures, those would be saved
     DocxContent one, three;
     one.paragraphs = {"First file"};
     three.paragraphs = {"Third file"};
@@ -230,7 +250,7 @@ TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthersAndNamesI
     EXPECT_FALSE(FileExists(destination + L"/TWO.DOCX" + kListStamp));
     CString expected;
     expected.Format(kSavePartialListFormat, 2, 3);
-    EXPECT_EQ(BoxTexts(), std::vector<CString>{expected + L"\n" + two});
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{expected + L"\n" + kSaveNothingSavedHeading + L"\n" + two});
     EXPECT_EQ(StatusText(), CString(kSaveStatusCompletedWithErrors));
     ExpectIdleAfterJob();
 }
@@ -309,12 +329,14 @@ TEST_F(SaveJobsTest, StopDuringTheSecondOfFiveKeepsTheFirstAndSaysAborted) {
 
 using testing_support::DocumentKind;
 
+enum class Kept { Document, PicturesOnly };
+
 struct NothingRecoveredCase {
     const char* name;
     int mode;
     bool list;  // the file first in a list, before a sound file
     DocumentKind kind;
-    bool saved;
+    Kept kept;  // the document kept pictures, which the save keeps alone when nothing else is
 };
 
 void PrintTo(const NothingRecoveredCase& c, std::ostream* os) { *os << c.name; }
@@ -338,36 +360,40 @@ TEST_P(SaveOfNothingRecovered, FailsUnlessTheDocumentHasNoContentItself) {
     SaveInto(destination);
 
     const CString output = destination + L"/LOST.DOCX" + (c.list ? kListStamp : kSingleStamp) + L"/";
-    EXPECT_EQ(FileExists(output), c.saved) << "a failed file leaves no output folder";
-    if (c.saved) {
-        EXPECT_TRUE(FileExists(output + (c.mode == 1 ? CString(kHtmlOutputName) : CString(L"Lost.docx"))));
-    }
+    const bool saved = c.kept == Kept::Document;
+    EXPECT_TRUE(FileExists(output + L"Images/image1.png"));
+    EXPECT_EQ(FileExists(output + (c.mode == 1 ? CString(kHtmlOutputName) : CString(L"Lost.docx"))), saved);
     if (c.list) {
         EXPECT_TRUE(FileExists(destination + L"/KEPT.DOCX" + kListStamp + L"/")) << "the list goes on";
         CString partial;
         partial.Format(kSavePartialListFormat, 1, 2);
-        EXPECT_EQ(BoxTexts(), std::vector<CString>{c.saved ? CString(kListDone) : partial + L"\n" + source});
+        EXPECT_EQ(BoxTexts(),
+                  std::vector<CString>{saved ? CString(kListDone) : partial + L"\n" + kSaveImagesOnlyHeading + L"\n" + source});
+        EXPECT_EQ(StatusText(), CString(saved ? kCompletedStatus : kSaveStatusCompletedWithErrors));
     } else {
-        EXPECT_EQ(BoxTexts(), std::vector<CString>{c.saved ? kSingleDone : kAborted});
-        EXPECT_EQ(StatusText(), CString(c.saved ? kCompletedStatus : kAborted));
+        const CString imagesOnly = CString(kSaveImagesOnlyNotice) + L"\n" + output + L"Images";
+        EXPECT_EQ(BoxTexts(), std::vector<CString>{saved ? CString(kSingleDone) : imagesOnly});
+        EXPECT_EQ(StatusText(), CString(saved ? kCompletedStatus : kStatusImagesOnly));
     }
     ExpectIdleAfterJob();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, SaveOfNothingRecovered,
-    ::testing::Values(NothingRecoveredCase{"StandardSingleRandomBytes", 1, false, DocumentKind::Random, false},
-                      NothingRecoveredCase{"AdvancedSingleRandomBytes", 2, false, DocumentKind::Random, false},
-                      NothingRecoveredCase{"StandardListRandomBytes", 1, true, DocumentKind::Random, false},
-                      NothingRecoveredCase{"AdvancedListRandomBytes", 2, true, DocumentKind::Random, false},
-                      NothingRecoveredCase{"StandardSingleEmptyDocument", 1, false, DocumentKind::Empty, true},
-                      NothingRecoveredCase{"AdvancedSingleEmptyDocument", 2, false, DocumentKind::Empty, true},
-                      NothingRecoveredCase{"StandardListEmptyDocument", 1, true, DocumentKind::Empty, true},
-                      NothingRecoveredCase{"AdvancedListEmptyDocument", 2, true, DocumentKind::Empty, true},
-                      NothingRecoveredCase{"StandardSingleWordless", 1, false, DocumentKind::Wordless, true},
-                      NothingRecoveredCase{"AdvancedSingleWordless", 2, false, DocumentKind::Wordless, true},
-                      NothingRecoveredCase{"StandardSingleLoneParagraphStart", 1, false, DocumentKind::LoneParagraphStart, false},
-                      NothingRecoveredCase{"AdvancedListLoneParagraphStart", 2, true, DocumentKind::LoneParagraphStart, false}),
+    ::testing::Values(NothingRecoveredCase{"StandardSingleRandomBytes", 1, false, DocumentKind::Random, Kept::PicturesOnly},
+                      NothingRecoveredCase{"AdvancedSingleRandomBytes", 2, false, DocumentKind::Random, Kept::PicturesOnly},
+                      NothingRecoveredCase{"StandardListRandomBytes", 1, true, DocumentKind::Random, Kept::PicturesOnly},
+                      NothingRecoveredCase{"AdvancedListRandomBytes", 2, true, DocumentKind::Random, Kept::PicturesOnly},
+                      NothingRecoveredCase{"StandardSingleEmptyDocument", 1, false, DocumentKind::Empty, Kept::Document},
+                      NothingRecoveredCase{"AdvancedSingleEmptyDocument", 2, false, DocumentKind::Empty, Kept::Document},
+                      NothingRecoveredCase{"StandardListEmptyDocument", 1, true, DocumentKind::Empty, Kept::Document},
+                      NothingRecoveredCase{"AdvancedListEmptyDocument", 2, true, DocumentKind::Empty, Kept::Document},
+                      NothingRecoveredCase{"StandardSingleWordless", 1, false, DocumentKind::Wordless, Kept::Document},
+                      NothingRecoveredCase{"AdvancedSingleWordless", 2, false, DocumentKind::Wordless, Kept::Document},
+                      NothingRecoveredCase{"StandardSingleLoneParagraphStart", 1, false, DocumentKind::LoneParagraphStart,
+                                           Kept::PicturesOnly},
+                      NothingRecoveredCase{"AdvancedListLoneParagraphStart", 2, true, DocumentKind::LoneParagraphStart,
+                                           Kept::PicturesOnly}),
     testing_support::CaseName());
 
 // A job that ends while "Do you want to stop the running process?" is open: the
