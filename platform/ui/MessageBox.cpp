@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "platform/ui/QtWindows.h"
@@ -37,14 +41,48 @@ std::vector<OpenBox>& OpenBoxes() {
     return boxes;
 }
 
+// Workers whose box waits for the open one to close, and the closings they wait
+// for. A waiting worker also looks again every kBoxWaitCheck, so that a closing
+// it missed never holds it for good.
+struct BoxQueue {
+    std::mutex lock;
+    std::condition_variable closed;
+    unsigned long closings = 0;
+    std::atomic<int> waiting{0};
+};
+BoxQueue& Queue() {
+    static BoxQueue queue;
+    return queue;
+}
+constexpr std::chrono::milliseconds kBoxWaitCheck(kLapsedBoxCheckMs);
+
+void NoteBoxClosed() {
+    BoxQueue& queue = Queue();
+    {
+        std::lock_guard<std::mutex> guard(queue.lock);
+        ++queue.closings;
+    }
+    queue.closed.notify_all();
+}
+
 // Closes every open box whose reason has gone.
 void DismissLapsedBoxes() {
+    bool any = false;
     for (OpenBox& open : OpenBoxes()) {
         const MessageBoxRequest& request = *open.request;
         if (!request.stillAsked || request.IsDismissed() || request.stillAsked()) continue;
         *request.dismissed = true;
+        any = true;
         if (open.box) open.box->done(0);
     }
+    if (any) NoteBoxClosed();
+}
+
+// A box a user still sees (or a hook still answers); UI thread.
+bool AnyBoxOpen() {
+    for (const OpenBox& open : OpenBoxes())
+        if (!open.request->IsDismissed()) return true;
+    return false;
 }
 
 MessageBoxAnswer ShowBoxOrHook(const MessageBoxRequest& request, std::vector<OpenBox>::size_type slot);
@@ -69,8 +107,43 @@ MessageBoxAnswer ShowBox(const MessageBoxRequest& request) {
         throw;
     }
     OpenBoxes().pop_back();
+    NoteBoxClosed();
     if (request.IsDismissed()) answer.result = ClosedAnswer(request.type);
     return answer;
+}
+
+// One box at a time: a worker's box waits, the worker with it, until no other box
+// is open; the UI thread, which never waits, shows its box at once. The check and
+// the showing happen in one turn of the UI thread, so that no box opens between
+// them. A bridge shut down meanwhile gives 0, as a send to a window that is gone.
+MessageBoxAnswer ShowInTurn(const MessageBoxRequest& request) {
+    if (IsUiThread()) return ShowBox(request);
+    enum class Outcome { NotRun, Waiting, Shown };
+    struct Turn {
+        Outcome outcome = Outcome::NotRun;
+        MessageBoxAnswer answer;
+    };
+    BoxQueue& queue = Queue();
+    for (;;) {
+        unsigned long seen;
+        {
+            std::lock_guard<std::mutex> guard(queue.lock);
+            seen = queue.closings;
+        }
+        const Turn turn = OnUiThread([&request]() -> Turn {
+            DismissLapsedBoxes();
+            if (AnyBoxOpen()) return Turn{Outcome::Waiting, {}};
+            return Turn{Outcome::Shown, ShowBox(request)};
+        });
+        if (turn.outcome == Outcome::Shown) return turn.answer;
+        if (turn.outcome == Outcome::NotRun) return MessageBoxAnswer{0, false};
+        queue.waiting.fetch_add(1);
+        {
+            std::unique_lock<std::mutex> wait(queue.lock);
+            queue.closed.wait_for(wait, kBoxWaitCheck, [&] { return queue.closings != seen; });
+        }
+        queue.waiting.fetch_sub(1);
+    }
 }
 
 MessageBoxAnswer ShowBoxOrHook(const MessageBoxRequest& request, std::vector<OpenBox>::size_type slot) {
@@ -144,21 +217,21 @@ MessageBoxRequest MakeRequest(HWND owner, LPCWSTR text, LPCWSTR caption, UINT ty
 
 void SetMessageBoxHook(MessageBoxHook hook) { Hook() = std::move(hook); }
 
+int WaitingBoxCount() { return Queue().waiting.load(); }
+
 int BCGPMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    const MessageBoxRequest request = MakeRequest(owner, text, caption, type, nullptr);
-    return OnUiThread([&]() -> int { return ShowBox(request).result; });
+    return ShowInTurn(MakeRequest(owner, text, caption, type, nullptr)).result;
 }
 
 int BCGPMessageBoxWhile(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, std::function<bool()> stillAsked) {
     MessageBoxRequest request = MakeRequest(owner, text, caption, type, nullptr);
     request.stillAsked = std::move(stillAsked);
-    return OnUiThread([&]() -> int { return ShowBox(request).result; });
+    return ShowInTurn(request).result;
 }
 
 int BCGPMessageBoxWithCheck(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, LPCWSTR checkBoxText,
                             BOOL* checked) {
-    const MessageBoxRequest request = MakeRequest(owner, text, caption, type, checkBoxText);
-    MessageBoxAnswer answer = OnUiThread([&]() -> MessageBoxAnswer { return ShowBox(request); });
+    const MessageBoxAnswer answer = ShowInTurn(MakeRequest(owner, text, caption, type, checkBoxText));
     if (checked) *checked = answer.checked ? TRUE : FALSE;
     return answer.result;
 }

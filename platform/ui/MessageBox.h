@@ -8,6 +8,10 @@
 // Tests answer boxes with SetMessageBoxHook: the hook runs on the UI thread in
 // place of the box and returns the answer; the program itself always shows the box.
 //
+// One box at a time: a box that a worker asks for while another box is open
+// waits, and its worker with it, until that box has closed (WaitingBoxCount tells
+// how many wait). So a job's notice never opens over the Stop question.
+//
 // A box may be wanted only while something holds (BCGPMessageBoxWhile: a question
 // about a job that may end while it is open). Its condition is checked every
 // kLapsedBoxCheckMs while it is open, hooked or not, and before any other box
@@ -39,6 +43,9 @@ struct MessageBoxAnswer {
 using MessageBoxHook = std::function<MessageBoxAnswer(const MessageBoxRequest&)>;
 // An empty hook brings the real boxes back.
 void SetMessageBoxHook(MessageBoxHook hook);
+
+// The workers whose box waits for an open box to close (for tests).
+int WaitingBoxCount();
 
 int BCGPMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // The box, shown only while stillAsked() holds (see above). Its answer is the close

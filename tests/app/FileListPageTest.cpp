@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "PageTestSupport.h"
@@ -406,6 +407,96 @@ TEST_F(FileListPageTest, StopAnsweredNoChangesNothing) {
     EXPECT_EQ(Listed(), files);
     ExpectIdle(true);
 }
+
+// Holds a worker at the first operation it carries to the UI thread once hold()
+// is true, until Release(); the UI thread runs on meanwhile, so a test can open a
+// box while the job is at a known step and free to go on.
+class GatedBridge : public CUiThreadBridge {
+public:
+    explicit GatedBridge(std::function<bool()> hold) : m_inner(UiThreadBridge()), m_hold(std::move(hold)) {
+        InstallUiThreadBridge(this);
+    }
+    ~GatedBridge() override {
+        Release();
+        InstallUiThreadBridge(m_inner);
+    }
+    GatedBridge(const GatedBridge&) = delete;
+    GatedBridge& operator=(const GatedBridge&) = delete;
+
+    bool IsUiThread() const override { return m_inner->IsUiThread(); }
+    void RunBlocking(const std::function<void()>& work) override {
+        if (!m_inner->IsUiThread() && !m_released.load() && m_hold()) {
+            m_held.store(true);
+            while (!m_released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        m_inner->RunBlocking(work);
+    }
+    void Post(std::function<void()> work) override { m_inner->Post(std::move(work)); }
+    void PostQuit() override { m_inner->PostQuit(); }
+
+    bool Held() const { return m_held.load(); }
+    void Release() { m_released.store(true); }
+
+private:
+    CUiThreadBridge* m_inner;
+    std::function<bool()> m_hold;
+    std::atomic<bool> m_held{false}, m_released{false};
+};
+
+struct QuestionOverNoticeCase {
+    const char* name;
+    int answer;
+    bool secondFileListed;
+};
+
+void PrintTo(const QuestionOverNoticeCase& c, std::ostream* os) { *os << c.name; }
+
+class StopQuestionAndNotice : public FileListPageTest,
+                              public ::testing::WithParamInterface<QuestionOverNoticeCase> {};
+
+// Stop is pressed while the search runs, and its question stays open while the
+// job meets a file already listed: the job's notice waits until the question has
+// closed, whatever the answer, and never opens over it.
+TEST_P(StopQuestionAndNotice, TheJobsNoticeWaitsUntilTheQuestionHasClosed) {
+    const QuestionOverNoticeCase& c = GetParam();
+    const std::vector<CString> files = MakeFiles({L"a.docx", L"b.docx"});
+    AddFiles(std::vector<CString>{files[0]});
+    CQuorvixAddMultipleFilesDlg* page = &Page();
+    GatedBridge gate([page] { return page->m_nListJobRunning.load() == 1; });
+
+    bool questionOpen = false, noticeShown = false, noticeOverQuestion = false, noticeWaited = false;
+    m_boxes.onBox = [&](const MessageBoxRequest& request) {
+        if (request.text == kStopQuestionText) {
+            questionOpen = true;
+            gate.Release();  // the job goes on while the user thinks it over
+            noticeWaited = PumpEventsUntil([&] { return WaitingBoxCount() == 1 || noticeShown; }, kJobTimeoutMs) &&
+                           !noticeShown;
+            questionOpen = false;
+        } else if (request.text == files[0] + kAlreadyListed) {
+            noticeShown = true;
+            noticeOverQuestion = questionOpen;
+        }
+    };
+    m_folders.choices.push_back(Folder());
+    Click(Page(), IDC_BTN_SEARCH_FILES);
+    ASSERT_TRUE(PumpEventsUntil([&] { return gate.Held(); }, kJobTimeoutMs));
+    m_boxes.answers.push_back(c.answer);
+    Page().OnBnClickedStop();
+    WaitForJob();
+
+    EXPECT_TRUE(noticeWaited);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_FALSE(noticeOverQuestion);
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{kStopQuestionText, files[0] + kAlreadyListed}));
+    EXPECT_EQ(Listed(), c.secondFileListed ? files : std::vector<CString>{files[0]});
+    EXPECT_EQ(WaitingBoxCount(), 0);
+    ExpectIdle(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StopQuestionAndNotice,
+                         ::testing::Values(QuestionOverNoticeCase{"No", IDNO, true},
+                                           QuestionOverNoticeCase{"Yes", IDYES, false}),
+                         testing_support::CaseName());
 
 TEST_F(FileListPageTest, StopDuringALongWalkAddsNothing) {
     for (int folder = 0; folder < 200; ++folder) {
