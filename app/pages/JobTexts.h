@@ -17,7 +17,7 @@ inline constexpr const wchar_t* kStatusAborted = L"Repairing process aborted.";
 // The document itself could not be repaired (its part is missing, cannot be read,
 // or nothing of it can be seen), but its pictures were recovered: the preview
 // shows them, and a save with "Save recovered images" keeps them alone.
-inline constexpr const wchar_t* kStatusImagesOnly = L"Only images were recovered; the document could not be repaired.";
+inline constexpr const wchar_t* kStatusImagesOnly = L"Only images were recovered.";
 
 // The Standard output's file name, in the work folder (preview) or the output folder (save).
 inline constexpr const wchar_t* kHtmlOutputName = L"output.html";

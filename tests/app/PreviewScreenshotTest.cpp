@@ -1,5 +1,5 @@
-// Screenshots of the preview page after a Standard job and an Advanced job, for a
-// person to look at. They are taken only when asked for, under a real X server:
+// Screenshots of the preview page after a Standard job and an Advanced job, and
+// after a job that recovered only pictures, for a person to look at. They are taken only when asked for, under a real X server:
 //
 //   PARLOWEN_SCREENSHOT_DIR=$PWD/build/screenshots QT_QPA_PLATFORM=xcb
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/tests/app_tests --gtest_filter='PreviewScreenshot*'
@@ -19,8 +19,8 @@ protected:
         QDir().mkpath(m_folder);
     }
 
-    void TakeScreenshot(int mode, const QString& name) {
-        Open(mode, BuildDamagedPackage(ThreePictures()));
+    void TakeScreenshot(int mode, const QString& name, bool withDocument = true) {
+        Open(mode, BuildDamagedPackage(ThreePictures(), withDocument));
         WaitForJob();
         // Let the view paint what it loaded.
         Pump(1500);
@@ -43,3 +43,7 @@ protected:
 TEST_F(PreviewScreenshotTest, AfterAStandardJob) { TakeScreenshot(1, QStringLiteral("preview-standard.png")); }
 
 TEST_F(PreviewScreenshotTest, AfterAnAdvancedJob) { TakeScreenshot(2, QStringLiteral("preview-advanced.png")); }
+
+TEST_F(PreviewScreenshotTest, AfterOnlyPicturesWereRecovered) {
+    TakeScreenshot(2, QStringLiteral("preview-images-only.png"), false);
+}
