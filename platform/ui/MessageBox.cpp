@@ -104,6 +104,7 @@ MessageBoxAnswer ShowBox(const MessageBoxRequest& request) {
         answer = ShowBoxOrHook(request, OpenBoxes().size() - 1);
     } catch (...) {
         OpenBoxes().pop_back();
+        NoteBoxClosed();
         throw;
     }
     OpenBoxes().pop_back();
