@@ -6,13 +6,15 @@
 #include <new>
 #include <string>
 
+#include "engine/DocumentRoot.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 
 namespace {
-constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+// The main namespace in either form.
+bool IsMainNamespace(std::string_view uri) { return uri == kMainNamespace || uri == kStrictMainNamespace; }
 static_assert(kPathSeparator == L'/' && kDocumentPartName[4] == '/', "entry names and paths share the separator");
 
 // Small, since the walk usually stops in its first chunk.
@@ -35,7 +37,7 @@ struct ShownWalk {
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char**) {
         auto* walk = static_cast<ShownWalk*>(data);
         const XmlName split = SplitXmlName(name);
-        if (split.uri != kMainNamespace) return;
+        if (!IsMainNamespace(split.uri)) return;
         const std::string_view local = split.local;
         if (local == "t") {
             ++walk->textDepth;
@@ -46,7 +48,7 @@ struct ShownWalk {
     static void XMLCALL End(void* data, const XML_Char* name) {
         auto* walk = static_cast<ShownWalk*>(data);
         const XmlName split = SplitXmlName(name);
-        if (split.uri == kMainNamespace && split.local == "t" && walk->textDepth > 0) --walk->textDepth;
+        if (IsMainNamespace(split.uri) && split.local == "t" && walk->textDepth > 0) --walk->textDepth;
     }
     // A document type declaration has no place in a package part, and refusing it
     // keeps entity expansion out.
@@ -71,7 +73,7 @@ CString DocumentPartPath(const CString& folder) { return folder + FromUtf8(std::
 bool IsWholeDocumentPart(const CString& path) {
     bool first = true, rootIsDocument = false, hasBody = false;
     const bool wellFormed = ReadXmlFile(path, [&](const XmlName& name, XmlAttributes) {
-        if (name.uri != kMainNamespace) {
+        if (!IsMainNamespace(name.uri)) {
             first = false;
             return;
         }

@@ -133,12 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"TextOutsideTextElements", ParagraphXml("<w:r>Loose</w:r>"), false}),
     CaseName());
 
-TEST(PartShowsFile, AMissingOrForeignPartShowsNothing) {
+TEST(PartShowsFile, AMissingOrForeignPartShowsNothingAndAStrictOneIsRead) {
     TempFolder folder;
     EXPECT_FALSE(PartShowsContent(DocumentPartPath(folder.Path())));
     const std::string foreign = "<?xml version=\"1.0\"?><w:document xmlns:w=\"urn:other\"><w:body><w:p><w:r>"
                                 "<w:t>Words</w:t></w:r></w:p></w:body></w:document>";
     EXPECT_FALSE(PartShowsContent(WriteDocumentXml(folder.Path(), foreign)));
+    const std::string strict = "<?xml version=\"1.0\"?><w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">"
+                               "<w:body><w:p><w:r><w:t>Words</w:t></w:r></w:p></w:body></w:document>";
+    const CString strictPath = WriteDocumentXml(folder.Path(), strict);
+    EXPECT_TRUE(PartShowsContent(strictPath));
+    EXPECT_TRUE(IsWholeDocumentPart(strictPath));
 }
 
 // Both chains over a document cut by the damage: what they keep must show
