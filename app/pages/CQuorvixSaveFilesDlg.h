@@ -80,8 +80,8 @@ private:
     // imagesCopied receives the pictures copied into the output folder's Images.
     bool PrepareFile(const CString& sourcePath, const CString& outputFolder, FileFolders& folders, int& imagesCopied);
     // The writers and ScanDocument report what SaveFilesJobs.cpp names: the output
-    // written, failed, or the document found beyond repair.
-    // Opens, scans and collapses the file's document.
+    // written (for ScanDocument: the document opened, scanned and collapsed, so the
+    // writer may go on), failed, or the document found beyond repair.
     int ScanDocument(const FileFolders& folders);
     int WriteStandardOutput(const FileFolders& folders, const CString& outputFolder);
     int WriteAdvancedOutput(const FileFolders& folders, const CString& outputFolder);
