@@ -123,7 +123,7 @@ bool PackageScanner::Run() {
 
         ULONGLONG windowsDone = 0;
         while (windowsDone < windowCount) {
-            if (m_zip.m_bStop || IsStopRequested() || m_zip.m_bCentralDirFound) break;
+            if (IsStopRequested() || m_zip.m_bCentralDirFound) break;
             if (ScanWindow(window.get(), windowsDone) == WindowResult::Stopped) break;
         }
     }
@@ -204,7 +204,7 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
 
 void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
     const ULONGLONG tailStart = m_file.GetPosition();
-    if (m_zip.m_bStop || tailStart >= rangeEnd) return;
+    if (tailStart >= rangeEnd) return;
     // A scan that has already ended would refuse the tail's first test anyway.
     if (m_zip.m_bCentralDirFound || IsStopRequested()) return;
 
