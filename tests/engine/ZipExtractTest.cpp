@@ -115,6 +115,39 @@ const ExtractCase kExtractCases[] = {
          expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", content}};
          return b.Build().bytes;
      }},
+    {"CentralSignatureInsideAStoredPicture",
+     [](Tree& expected) {
+         // The picture's bytes happen to hold a central directory header's signature;
+         // a streaming writer gave its sizes after it.
+         std::string picture = IncompressibleBytes(20000, 16);
+         picture.replace(7000, 4, "PK\x01\x02");
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", "<Types/>");
+         PackageBuilder::UseDataDescriptor(b.AddStored("word/media/image1.png", picture));
+         b.AddDeflated("word/document.xml", "<w:document/>");
+         expected = {{"[Content_Types].xml", "<Types/>"},
+                     {"word/", ""},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", picture},
+                     {"word/document.xml", "<w:document/>"}};
+         return b.Build().bytes;
+     }},
+    {"CentralSignatureInsideADeflatedPicture",
+     [](Tree& expected) {
+         // Deflate keeps incompressible bytes as they are, signature and all.
+         std::string picture = IncompressibleBytes(20000, 17);
+         picture.replace(7000, 4, "PK\x01\x02");
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", "<Types/>");
+         b.AddDeflated("word/media/image1.png", picture);
+         b.AddDeflated("word/document.xml", "<w:document/>");
+         expected = {{"[Content_Types].xml", "<Types/>"},
+                     {"word/", ""},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", picture},
+                     {"word/document.xml", "<w:document/>"}};
+         return b.Build().bytes;
+     }},
     {"FoldersAndEmptyFilesGiveNothing",
      [](Tree& expected) {
          PackageBuilder b;
