@@ -156,6 +156,8 @@ private:
     // Every file written so far, by its path below the output folder, with how
     // sound its copy was.
     std::unordered_map<std::wstring, CopyResult> m_extracted;
+    // The furthest that any entry's data reaches by its sizes.
+    ULONGLONG m_claimedEnd = 0;
     bool m_cutShort = false;
 };
 
@@ -203,10 +205,17 @@ void EntryExtractor::Extract(std::size_t index) {
     // has nothing to put in them, whatever its CRC says.
     if (sizes.compressed == 0 && sizes.uncompressed == 0) return;
     if (!m_dataStarts.insert(dataStart).second) return;
+    // A header inside the data that an earlier header claims is the scan's reading
+    // of damaged data: most likely a part of an attached package. It may give a name
+    // the package lacks, never replace one it has.
+    const bool nested = m_zip.m_HeaderOffsets[index] < m_claimedEnd;
+    const ULONGLONG claimed = dataStart < m_length ? std::min(sizes.compressed, m_length - dataStart) : 0;
+    m_claimedEnd = std::max(m_claimedEnd, dataStart + claimed);
 
     OutputPlace place;
     if (!PrepareOutput(nameBytes, place)) return;
     const auto earlier = m_extracted.find(place.key);
+    if (nested && earlier != m_extracted.end()) return;
     // The first copy of a name is written in place; a later one beside it, so that
     // an earlier sound copy survives a worse one.
     CString writtenName = place.fileName;

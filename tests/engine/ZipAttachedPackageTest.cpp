@@ -66,6 +66,8 @@ struct AttachedCase {
     const char* name;
     // Builds the package and fills what the salvage must leave.
     std::function<std::string(Tree& expected)> build;
+    // The attachment's own parts may come out under names the document lacks.
+    bool innerNamesMayShow = false;
 };
 
 const AttachedCase kAttachedCases[] = {
@@ -118,6 +120,21 @@ const AttachedCase kAttachedCases[] = {
                      {kAttachment, data.substr(0, into)}};
          return outer.package.bytes.substr(0, CutInsideTheAttachment(outer, into));
      }},
+    {"DamagedAttachmentGivesOnlyNamesTheDocumentLacks",
+     [](Tree& expected) {
+         // An inverted byte fails the attachment's CRC: its data owns nothing, and
+         // its headers are read as entries (its central directory then ends the
+         // scan, as any central directory met outside sound data does).
+         const std::string inner = Attachment().bytes;
+         const Outer outer = Document([&] {
+             PackageEntry e = DeflatedInStoredBlocks(inner);
+             e.data[100] = static_cast<char>(~e.data[100]);
+             return e;
+         });
+         expected = {{"[Content_Types].xml", kTypes}, {"word/document.xml", outer.document}};
+         return outer.package.bytes;
+     },
+     true},
     {"DamagedEntryWithAWrongSizeOwnsNothing",
      [](Tree& expected) {
          // Its size reaches over the parts after it, and its data fails before them.
@@ -146,6 +163,7 @@ TEST_P(ZipAttachedPackageTest, TheDocumentKeepsItsOwnParts) {
         EXPECT_EQ(out.at(name).size(), bytes.size());
         EXPECT_TRUE(out.at(name) == bytes);
     }
+    if (GetParam().innerNamesMayShow) return;
     EXPECT_EQ(out.count("word/inner-only.xml"), 0u);
     EXPECT_EQ(out.count("word/media/image9.png"), 0u);
 }
