@@ -1,8 +1,9 @@
 // Salvage of a generated package of about 45 MB (a deflated word/document.xml of
-// 40 MB and 40 MB of stored, incompressible media) into a folder: Zip::Unzip
-// against Info-ZIP's "unzip -o -q PACKAGE -d FOLDER" on the same package, in one
-// run. Goal: at most 1.3 times Info-ZIP's time. BM_SalvageVsInfoZip times both in
-// alternation and reports the ratio as a counter.
+// 40 MB and 40 MB of stored, incompressible media) into a folder: Zip::Unzip,
+// which checks every entry's CRC-32 as Info-ZIP does, against Info-ZIP's
+// "unzip -o -q PACKAGE -d FOLDER" on the same package, in one run. Goal: at most
+// 0.6 times Info-ZIP's time. BM_SalvageVsInfoZip times both in alternation and
+// reports the ratio as a counter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
