@@ -41,6 +41,7 @@ HeapBuffer AllocateBuffer(std::size_t size) {
     return HeapBuffer(static_cast<unsigned char*>(std::malloc(size ? size : 1)));
 }
 
+bool IsLocalHeaderAt(const unsigned char* p) { return HasSignature(p, kLocalHeaderSignature); }
 bool IsCentralHeaderAt(const unsigned char* p) { return HasSignature(p, kCentralHeaderSignature); }
 
 // The first position in [from, end) that holds a local or central header signature,
@@ -85,6 +86,8 @@ private:
     // True when the signature at position belongs to the entry recorded before it;
     // nothing before end is recorded then.
     bool BelongsToTheEntryBefore(ULONGLONG position, ULONGLONG& end);
+    // Whether the package holds a local header signature at offset; its position is kept.
+    bool LocalHeaderAt(ULONGLONG offset);
 
     void ReportPosition(ULONGLONG position) { m_progress.Report(static_cast<LONGLONG>(PerMille(position, m_length))); }
     // Progress points stand at file offsets that are multiples of 10,000.
@@ -180,6 +183,14 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
             // resumes name length + extra length bytes before the data's end, which
             // only costs a few tests.
             resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
+            // Data that begins with a local header is a package of its own, and the
+            // size field does not say where it ends as surely as the data does.
+            const ULONGLONG dataAt = i + kLocalHeaderLength + static_cast<ULONGLONG>(m_foundHeader.FileNameLength()) +
+                                     m_foundHeader.ExtraFieldLength();
+            const bool holdsAPackage =
+                dataAt + 4 <= kWindowSize ? IsLocalHeaderAt(window + dataAt) : LocalHeaderAt(windowStart + dataAt);
+            if (holdsAPackage && BelongsToTheEntryBefore(windowStart + dataAt, ownedEnd))
+                resume = ownedEnd - windowStart;
         }
         const ULONGLONG windowsAhead = resume / kWindowSize;
         if (windowsAhead == 0) {
@@ -257,6 +268,16 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
         i += 4;
         ReportPosition(tailStart + i);
     }
+}
+
+bool PackageScanner::LocalHeaderAt(ULONGLONG offset) {
+    if (offset >= m_length || m_length - offset < 4) return false;
+    const ULONGLONG kept = m_file.GetPosition();
+    unsigned char bytes[4] = {};
+    m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    const bool found = ReadUpTo(m_file, bytes, 4) == 4 && IsLocalHeaderAt(bytes);
+    m_file.Seek(static_cast<LONGLONG>(kept), CFile::begin);
+    return found;
 }
 
 bool PackageScanner::BelongsToTheEntryBefore(ULONGLONG position, ULONGLONG& end) {

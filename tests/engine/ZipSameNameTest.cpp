@@ -255,6 +255,33 @@ const SameNameCase kSameNameCases[] = {
                      {"word/styles.xml", kStyles}};
          return outer.bytes;
      }},
+    {"InnerPackageWithATooLargeSizeInAWindow",
+     [](Tree& expected) {
+         // Its declared size reaches over the document's next part, inside one
+         // window of a large package: the inner end record decides where the scan
+         // goes on, and that part comes back.
+         const BuiltPackage inner = InnerDocument();
+         const std::string text = WordText(5000, 49);
+         const std::string media = IncompressibleBytes(5u << 19, 50);
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", kTypes);
+         b.AddDeflated("word/document.xml", text);
+         auto& attachment = b.AddStored(kAttachment, inner.bytes);
+         attachment.header.compressedSize += 200;
+         attachment.header.uncompressedSize += 200;
+         b.AddDeflated("word/styles.xml", kStyles);
+         b.AddStored("word/media/image1.png", media);
+         const BuiltPackage outer = b.Build();
+         expected = {{"[Content_Types].xml", kTypes},
+                     {"word/", ""},
+                     {"word/document.xml", text},
+                     {"word/embeddings/", ""},
+                     {kAttachment, outer.bytes.substr(outer.dataOffsets[2], inner.bytes.size() + 200)},
+                     {"word/styles.xml", kStyles},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", media}};
+         return outer.bytes;
+     }},
 };
 
 class ZipSameNameTest : public ZipFixture, public ::testing::WithParamInterface<SameNameCase> {};
