@@ -78,10 +78,10 @@ bool EntryData::Owns(ULONGLONG position, ULONGLONG& end) {
 }
 
 ULONGLONG EntryData::Judge(ULONGLONG position) {
-    if (IsStoredData(m_header)) return JudgeStored(position);
     const bool sized = !IsStreamed(m_header) && !HasZip64Sizes(m_header);
-    if (sized && position >= m_dataStart + m_header.CompressedSize()) return m_dataStart;
     if (!sized && IsSpannedByDescriptor(position)) return m_dataStart;
+    if (IsStoredData(m_header)) return JudgeStored(position);
+    if (sized && position >= m_dataStart + m_header.CompressedSize()) return m_dataStart;
     return JudgeDeflated();
 }
 
