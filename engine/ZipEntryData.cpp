@@ -123,8 +123,10 @@ ULONGLONG EntryData::JudgeDeflated() {
     for (;;) {
         const std::size_t got = ReadAt(at, input.get(), kChunk);
         if (got == 0) {
-            // The file ends inside a stream that had no fault: a cut entry.
-            if (at >= m_length) end = m_length;
+            // The file ends inside a stream that had no fault: a cut entry, unless
+            // its header said it ends before the file does.
+            const bool cut = !sized || m_dataStart + m_header.CompressedSize() > m_length;
+            if (at >= m_length && cut) end = m_length;
             break;
         }
         stream.next_in = input.get();
