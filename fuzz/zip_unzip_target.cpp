@@ -63,6 +63,8 @@ void CheckWhichCopyStays(const std::uint8_t* data, std::size_t size) {
         builder.AddDeflated("word/embeddings/oleObject1.bin", input, 0);
     const std::string package = builder.Build(attached).bytes;
 
+    // The first run may have been stopped; this one runs to its end.
+    EnsureRunningApp();
     const std::string root = FreshFolder("copies");
     const std::string path = root + "/package.docx";
     MakeFolder(root + "/out");
