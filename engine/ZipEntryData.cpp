@@ -100,7 +100,8 @@ ULONGLONG EntryData::JudgeStored(ULONGLONG position) {
     auto chunk = std::make_unique<unsigned char[]>(kChunk);
     uLong crc = crc32(0L, Z_NULL, 0);
     for (ULONGLONG at = m_dataStart; at < declaredEnd;) {
-        const std::size_t got = ReadAt(at, chunk.get(), static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, declaredEnd - at)));
+        const auto want = static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, declaredEnd - at));
+        const std::size_t got = ReadAt(at, chunk.get(), want);
         if (got == 0) return m_dataStart;
         crc = crc32(crc, chunk.get(), static_cast<uInt>(got));
         at += got;

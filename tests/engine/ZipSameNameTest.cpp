@@ -132,7 +132,8 @@ const SameNameCase kSameNameCases[] = {
          const std::string text = WordText(6000, 46);
          PackageBuilder b;
          b.AddDeflated("word/document.xml", text);
-         PackageEntry& shorter = b.Add(PackageBuilder::Deflated("word/document.xml", text.substr(0, text.size() - 1145)));
+         PackageEntry& shorter =
+             b.Add(PackageBuilder::Deflated("word/document.xml", text.substr(0, text.size() - 1145)));
          shorter.header.uncompressedSize = static_cast<std::uint32_t>(text.size());
          shorter.header.crc32 = testing_support::Crc32(text);
          expected = {{"word/", ""}, {"word/document.xml", text}};
