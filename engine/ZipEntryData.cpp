@@ -78,6 +78,8 @@ bool EntryData::Owns(ULONGLONG position, ULONGLONG& end) {
 }
 
 ULONGLONG EntryData::Judge(ULONGLONG position) {
+    // Once the allowance is spent, data is left unjudged.
+    if (m_readAllowance == 0) return m_dataStart;
     const bool sized = !IsStreamed(m_header) && !HasZip64Sizes(m_header);
     if (!sized && IsSpannedByDescriptor(position)) return m_dataStart;
     if (IsStoredData(m_header)) return JudgeStored(position);
@@ -97,13 +99,13 @@ ULONGLONG EntryData::JudgeStored(ULONGLONG position) {
     if (declaredEnd > m_length)
         return m_header.CompressionMethod() == kMethodStored && size == m_header.UncompressedSize() ? m_length
                                                                                                       : m_dataStart;
-    auto chunk = std::make_unique<unsigned char[]>(kChunk);
+    unsigned char* chunk = Buffers();
     uLong crc = crc32(0L, Z_NULL, 0);
     for (ULONGLONG at = m_dataStart; at < declaredEnd;) {
         const auto want = static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, declaredEnd - at));
-        const std::size_t got = ReadAt(at, chunk.get(), want);
+        const std::size_t got = ReadAt(at, chunk, want);
         if (got == 0) return m_dataStart;
-        crc = crc32(crc, chunk.get(), static_cast<uInt>(got));
+        crc = crc32(crc, chunk, static_cast<uInt>(got));
         at += got;
     }
     return crc == m_header.Crc32() || DescriptorCrcAt(declaredEnd, static_cast<std::uint32_t>(crc)) ? declaredEnd
@@ -113,8 +115,8 @@ ULONGLONG EntryData::JudgeStored(ULONGLONG position) {
 ULONGLONG EntryData::JudgeDeflated() {
     z_stream stream{};
     if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return m_dataStart;
-    auto input = std::make_unique<unsigned char[]>(kChunk);
-    auto output = std::make_unique<unsigned char[]>(kChunk);
+    unsigned char* input = Buffers();
+    unsigned char* output = input + kChunk;
     // A sized entry that decodes to more than it promised is damaged.
     const bool sized = !IsStreamed(m_header) && !HasZip64Sizes(m_header);
     const ULONGLONG promised = sized ? m_header.UncompressedSize() : std::numeric_limits<ULONGLONG>::max();
@@ -122,7 +124,7 @@ ULONGLONG EntryData::JudgeDeflated() {
     ULONGLONG end = m_dataStart;
     ULONGLONG at = m_dataStart;
     for (;;) {
-        const std::size_t got = ReadAt(at, input.get(), kChunk);
+        const std::size_t got = ReadAt(at, input, kChunk);
         if (got == 0) {
             // The file ends inside a stream that had no fault: a cut entry, unless
             // its header said it ends before the file does.
@@ -130,12 +132,12 @@ ULONGLONG EntryData::JudgeDeflated() {
             if (at >= m_length && cut) end = m_length;
             break;
         }
-        stream.next_in = input.get();
+        stream.next_in = input;
         stream.avail_in = static_cast<uInt>(got);
         int result = Z_OK;
         bool fault = false;
         do {
-            stream.next_out = output.get();
+            stream.next_out = output;
             stream.avail_out = kChunk;
             result = inflate(&stream, Z_NO_FLUSH);
             const std::size_t made = kChunk - stream.avail_out;
@@ -144,7 +146,7 @@ ULONGLONG EntryData::JudgeDeflated() {
                 break;
             }
             m_decodeAllowance -= made;
-            crc = crc32(crc, output.get(), static_cast<uInt>(made));
+            crc = crc32(crc, output, static_cast<uInt>(made));
         } while (result == Z_OK && stream.avail_out == 0);
         if (fault) break;
         if (result == Z_STREAM_END) {
@@ -186,21 +188,21 @@ bool EntryData::IsSpannedByDescriptor(ULONGLONG position) {
 // Stored data without sizes ends at the first descriptor whose sizes are both
 // exactly the data's length.
 ULONGLONG EntryData::SpanningDescriptor() {
-    auto chunk = std::make_unique<unsigned char[]>(kChunk);
+    unsigned char* chunk = Buffers();
     constexpr std::size_t kLongest = kZip64DataDescriptorLength;
     for (ULONGLONG at = m_dataStart; at < m_length;) {
-        const std::size_t got = ReadAt(at, chunk.get(), kChunk);
+        const std::size_t got = ReadAt(at, chunk, kChunk);
         const bool last = got == m_length - at;
         if (got < kDataDescriptorLength || (!last && got < kLongest)) return m_dataStart;
         // A descriptor cut by the chunk's end is met again at the next chunk's start.
         const std::size_t whole = last ? got : got - kLongest + 1;
         for (std::size_t i = 0; i + kDataDescriptorLength <= got && i < whole; ++i) {
-            const void* hit = std::memchr(chunk.get() + i, 'P', whole - i);
+            const void* hit = std::memchr(chunk + i, 'P', whole - i);
             if (!hit) break;
-            i = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - chunk.get());
-            if (i + kDataDescriptorLength > got || !HasSignature(chunk.get() + i, kDataDescriptorSignature)) continue;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - chunk);
+            if (i + kDataDescriptorLength > got || !HasSignature(chunk + i, kDataDescriptorSignature)) continue;
             const ULONGLONG length = at + i - m_dataStart;
-            const unsigned char* sizes = chunk.get() + i + 8;
+            const unsigned char* sizes = chunk + i + 8;
             if (ReadLe32(sizes) == length && ReadLe32(sizes + 4) == length) return at + i;
             if (i + kLongest <= got && ReadLe64(sizes) == length && ReadLe64(sizes + 8) == length) return at + i;
         }
@@ -214,6 +216,12 @@ bool EntryData::DescriptorCrcAt(ULONGLONG at, std::uint32_t crc) {
     if (ReadAt(at, descriptor, sizeof descriptor) < sizeof descriptor) return false;
     const unsigned char* field = HasSignature(descriptor, kDataDescriptorSignature) ? descriptor + 4 : descriptor;
     return ReadLe32(field) == crc;
+}
+
+unsigned char* EntryData::Buffers() {
+    // Made once, and not cleared: only bytes read or decoded into them are used.
+    if (!m_buffers) m_buffers = std::make_unique_for_overwrite<unsigned char[]>(2 * kChunk);
+    return m_buffers.get();
 }
 
 std::size_t EntryData::ReadAt(ULONGLONG offset, unsigned char* buffer, std::size_t count) {

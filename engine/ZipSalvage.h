@@ -1,6 +1,7 @@
 #pragma once
 // The two halves of Zip::Unzip and what they share. Internal to the engine.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/Zip.h"
@@ -103,6 +104,8 @@ private:
     bool DescriptorCrcAt(ULONGLONG at, std::uint32_t crc);
     // Reads up to count bytes at offset, counted against the reading allowance.
     std::size_t ReadAt(ULONGLONG offset, unsigned char* buffer, std::size_t count);
+    // Two chunks for reading and decoding, shared by every judging.
+    unsigned char* Buffers();
 
     CFile& m_file;
     const ULONGLONG m_length;
@@ -116,6 +119,7 @@ private:
     // What all judging may still read from the package and decode, in bytes.
     ULONGLONG m_readAllowance;
     ULONGLONG m_decodeAllowance;
+    std::unique_ptr<unsigned char[]> m_buffers;
 };
 
 // What one output file has cost so far: its bytes, and the blocks charged for them.
