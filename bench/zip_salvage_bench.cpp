@@ -1,8 +1,11 @@
 // Salvage of a generated package of about 45 MB (a deflated word/document.xml of
-// 40 MB and 40 MB of stored, incompressible media) into a folder: Zip::Unzip
-// against Info-ZIP's "unzip -o -q PACKAGE -d FOLDER" on the same package, in one
-// run. Goal: at most 1.3 times Info-ZIP's time. BM_SalvageVsInfoZip times both in
-// alternation and reports the ratio as a counter.
+// 40 MB and 40 MB of stored, incompressible media) into a folder: Zip::Unzip,
+// which checks every entry's CRC-32 as Info-ZIP does, against Info-ZIP's
+// "unzip -o -q PACKAGE -d FOLDER" on the same package, in one run. Goal: at most
+// 0.6 times Info-ZIP's time. BM_SalvageVsInfoZip times both in alternation and
+// reports the ratio as a counter; BM_StreamedSalvageVsInfoZip does the same for
+// the package as a streaming writer makes it (every size in a descriptor after
+// the data), whose entries the scan reads through instead of skipping.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,15 +50,22 @@ std::string DocumentXml(std::size_t size) {
 
 class Fixture {
 public:
-    Fixture() {
+    explicit Fixture(bool streamed) {
         PackageBuilder builder;
-        builder.AddDeflated("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>");
-        builder.AddDeflated("_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>");
-        builder.AddDeflated("word/document.xml", DocumentXml(kDocumentSize), 6);
-        for (std::size_t i = 0; i < kMediaFiles; ++i)
-            builder.AddStored("word/media/image" + std::to_string(i + 1) + ".jpeg",
-                              IncompressibleBytes(kMediaFileSize, static_cast<std::uint32_t>(i + 1)));
-        builder.AddDeflated("word/styles.xml", DocumentXml(200000));
+        auto add = [&](PackageEntry entry) {
+            if (streamed) PackageBuilder::UseDataDescriptor(entry);
+            builder.Add(std::move(entry));
+        };
+        add(PackageBuilder::Deflated("[Content_Types].xml", "<?xml version=\"1.0\"?><Types/>"));
+        add(PackageBuilder::Deflated("_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>"));
+        add(PackageBuilder::Deflated("word/document.xml", DocumentXml(kDocumentSize), 6));
+        // A streaming writer deflates pictures too, which grow a little.
+        for (std::size_t i = 0; i < kMediaFiles; ++i) {
+            const std::string name = "word/media/image" + std::to_string(i + 1) + ".jpeg";
+            const std::string bytes = IncompressibleBytes(kMediaFileSize, static_cast<std::uint32_t>(i + 1));
+            add(streamed ? PackageBuilder::Deflated(name, bytes) : PackageBuilder::Stored(name, bytes));
+        }
+        add(PackageBuilder::Deflated("word/styles.xml", DocumentXml(200000)));
         const std::string bytes = builder.Build().bytes;
         m_packageBytes = bytes.size();
         WriteFileBytes(Package(), bytes);
@@ -74,8 +84,13 @@ private:
     std::size_t m_packageBytes = 0;
 };
 
-Fixture& TheFixture() {
-    static Fixture fixture;
+// Each package is made once, when a benchmark first asks for it.
+Fixture& TheFixture(bool streamed = false) {
+    if (streamed) {
+        static Fixture streamedFixture(true);
+        return streamedFixture;
+    }
+    static Fixture fixture(false);
     return fixture;
 }
 
@@ -102,8 +117,8 @@ void BM_InfoZipUnzip(benchmark::State& state) {
 }
 
 // Both in turn, each iteration, so that both meet the same machine load.
-void BM_SalvageVsInfoZip(benchmark::State& state) {
-    const Fixture& f = TheFixture();
+void SalvageVsInfoZip(benchmark::State& state, bool streamed) {
+    const Fixture& f = TheFixture(streamed);
     TestApp app;
     using Clock = std::chrono::steady_clock;
     double ours = 0, theirs = 0;
@@ -123,9 +138,13 @@ void BM_SalvageVsInfoZip(benchmark::State& state) {
     state.counters["package_MB"] = static_cast<double>(f.PackageBytes()) / 1e6;
 }
 
+void BM_SalvageVsInfoZip(benchmark::State& state) { SalvageVsInfoZip(state, false); }
+void BM_StreamedSalvageVsInfoZip(benchmark::State& state) { SalvageVsInfoZip(state, true); }
+
 }  // namespace
 
 // Wall time: Info-ZIP works in a child process, whose time the CPU clock would miss.
 BENCHMARK(BM_Salvage)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_InfoZipUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SalvageVsInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_StreamedSalvageVsInfoZip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);

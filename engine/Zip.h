@@ -36,7 +36,6 @@ public:
     std::vector<ULONGLONG> m_HeaderOffsets;
     HWND m_hProgressWnd = nullptr;
     std::vector<CString> m_PathParts;
-    bool m_bStop = false;
     ULONGLONG m_nScanStart = 0;
     ULONGLONG m_nScanEnd = 0;
     bool m_bCentralDirFound = false;

@@ -1,7 +1,8 @@
 // The second half of a salvage: every recorded offset is taken as a local file
 // header, and the entry behind it is written below the output folder. Sizes come
-// from the local header (or a data descriptor), never from the central directory;
-// the compression method is never consulted: equal sizes mean stored data.
+// from the local header (or a data descriptor), never from the central directory.
+// The method field decides how the data is read where it names one of the two
+// methods in use; any other value falls back to the sizes: equal sizes mean stored.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -86,10 +87,13 @@ std::vector<CString> SplitPieces(const CString& name) {
 bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
 
 // What one extracted copy of an entry came to. A copy is complete when all of its
-// data was there and decoded without damage.
+// promised bytes were there, read or decoded without damage to exactly the promised
+// size, and the result matches the recorded CRC-32.
 struct CopyResult {
     bool complete = false;
+    bool damaged = false;  // a data error, a stream that could not go on, or a failed read or write
     ULONGLONG bytes = 0;
+    ULONGLONG crc = 0;     // CRC-32 of the bytes given
 };
 
 // A later copy of a name replaces the earlier one only when it is at least as sound:
@@ -120,7 +124,7 @@ public:
     bool CutShort() const { return m_cutShort; }
 
 private:
-    bool LookUpDataDescriptor(std::size_t index, bool zip64Descriptor, EntrySizes& sizes);
+    bool LookUpDataDescriptor(std::size_t index, ULONGLONG dataStart, bool zip64Descriptor, EntrySizes& sizes);
     bool IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const;
     // Makes the entry's folders (each charged to the budget) and finds its place.
     bool PrepareOutput(const std::string& nameBytes, OutputPlace& place);
@@ -131,8 +135,12 @@ private:
     bool OpenOutput(const OutputPlace& place, const CString& name, CFile& output);
     // Writes through the budget; false (and the salvage cut short) when refused or failed.
     bool WriteOut(CFile& output, const unsigned char* bytes, std::size_t count);
-    CopyResult CopyStored(CFile& output, ULONGLONG size);
-    CopyResult Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present);
+    // The entry's data as its method (or, for another method, its sizes) says; the
+    // package stands at the data's first byte. Fills all but complete.
+    CopyResult CopyData(CFile& output, const EntrySizes& sizes, ULONGLONG present);
+    // A null output only tries the data: nothing is written or charged.
+    CopyResult CopyStored(CFile* output, ULONGLONG size);
+    CopyResult Inflate(CFile* output, const EntrySizes& sizes, ULONGLONG present);
 
     Zip& m_zip;
     CFile& m_package;
@@ -148,6 +156,8 @@ private:
     // Every file written so far, by its path below the output folder, with how
     // sound its copy was.
     std::unordered_map<std::wstring, CopyResult> m_extracted;
+    // The furthest that any entry's data reaches by its sizes.
+    ULONGLONG m_claimedEnd = 0;
     bool m_cutShort = false;
 };
 
@@ -182,7 +192,7 @@ void EntryExtractor::Extract(std::size_t index) {
     // Flags compared as a number, not bit 3 tested: the descriptor is looked up for
     // any flags of 8 or more.
     if (afterHeader + 12 < m_length && m_header.SignedFlags() >= 8 && index + 1 < m_zip.m_HeaderOffsets.size()) {
-        LookUpDataDescriptor(index, zip64Descriptor, sizes);
+        LookUpDataDescriptor(index, dataStart, zip64Descriptor, sizes);
         m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
     } else if (IsStreamedDeflateCutShort(index, dataStart, sizes)) {
         // A streaming writer gives the sizes only in a descriptor after the data, and
@@ -195,10 +205,17 @@ void EntryExtractor::Extract(std::size_t index) {
     // has nothing to put in them, whatever its CRC says.
     if (sizes.compressed == 0 && sizes.uncompressed == 0) return;
     if (!m_dataStarts.insert(dataStart).second) return;
+    // A header inside the data that an earlier header claims is the scan's reading
+    // of damaged data: most likely a part of an attached package. It may give a name
+    // the package lacks, never replace one it has.
+    const bool nested = m_zip.m_HeaderOffsets[index] < m_claimedEnd;
+    const ULONGLONG claimed = dataStart < m_length ? std::min(sizes.compressed, m_length - dataStart) : 0;
+    m_claimedEnd = std::max(m_claimedEnd, dataStart + claimed);
 
     OutputPlace place;
     if (!PrepareOutput(nameBytes, place)) return;
     const auto earlier = m_extracted.find(place.key);
+    if (nested && earlier != m_extracted.end()) return;
     // The first copy of a name is written in place; a later one beside it, so that
     // an earlier sound copy survives a worse one.
     CString writtenName = place.fileName;
@@ -211,13 +228,11 @@ void EntryExtractor::Extract(std::size_t index) {
     const ULONGLONG available = dataStart < m_length ? m_length - dataStart : 0;
     const ULONGLONG present = std::min(sizes.compressed, available);
     CopyResult copy;
-    if (present > 0) {
-        if (sizes.compressed == sizes.uncompressed)
-            copy = CopyStored(output, present);
-        else
-            copy = Inflate(output, sizes, present);
-        copy.complete = copy.complete && present == sizes.compressed;
-    }
+    if (present > 0) copy = CopyData(output, sizes, present);
+    // Every copy is checked against its CRC; a mismatch only makes it weaker than a
+    // sound copy of the same name, and what it gave is kept all the same.
+    copy.complete = !copy.damaged && present == sizes.compressed && copy.bytes == sizes.uncompressed &&
+                    copy.crc == sizes.crc;
     output.Close();
     const int folder = place.parent->Descriptor();
     if (earlier == m_extracted.end()) {
@@ -236,7 +251,8 @@ bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG data
            dataStart < m_length;
 }
 
-bool EntryExtractor::LookUpDataDescriptor(std::size_t index, bool zip64Descriptor, EntrySizes& sizes) {
+bool EntryExtractor::LookUpDataDescriptor(std::size_t index, ULONGLONG dataStart, bool zip64Descriptor,
+                                          EntrySizes& sizes) {
     // An entry's descriptor stands just before the next recorded offset (the next
     // local header or the central directory).
     const std::size_t length = zip64Descriptor ? kZip64DataDescriptorLength : kDataDescriptorLength;
@@ -249,7 +265,19 @@ bool EntryExtractor::LookUpDataDescriptor(std::size_t index, bool zip64Descripto
     found.crc = ReadLe32(descriptor + 4);
     found.compressed = zip64Descriptor ? ReadLe64(descriptor + 8) : ReadLe32(descriptor + 8);
     found.uncompressed = zip64Descriptor ? ReadLe64(descriptor + 16) : ReadLe32(descriptor + 12);
-    if (sizes.compressed != 0 || sizes.uncompressed != 0 || found.compressed > found.uncompressed) return false;
+    // Some writers give the sizes in the header and only the CRC after the data.
+    if (sizes.crc == 0 && sizes.compressed == found.compressed && sizes.uncompressed == found.uncompressed) {
+        sizes.crc = found.crc;
+        return true;
+    }
+    if (sizes.compressed != 0 || sizes.uncompressed != 0) return false;
+    // Data that deflate made larger (a picture) is refused by the size order alone;
+    // a compressed size that is exactly the data's length up to the descriptor is
+    // its own proof. Without its signature the descriptor is 4 bytes shorter.
+    const ULONGLONG descriptorStart =
+        next - length + (HasSignature(descriptor, kDataDescriptorSignature) ? 0 : 4);
+    const bool spansTheData = descriptorStart >= dataStart && found.compressed == descriptorStart - dataStart;
+    if (found.compressed > found.uncompressed && !spansTheData) return false;
     sizes = found;
     return true;
 }
@@ -342,23 +370,43 @@ bool EntryExtractor::WriteOut(CFile& output, const unsigned char* bytes, std::si
     return true;
 }
 
-CopyResult EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
+CopyResult EntryExtractor::CopyData(CFile& output, const EntrySizes& sizes, ULONGLONG present) {
+    const std::uint16_t method = m_header.CompressionMethod();
+    if (method == kMethodStored) return CopyStored(&output, present);
+    if (method != kMethodDeflated)
+        return sizes.compressed == sizes.uncompressed ? CopyStored(&output, present) : Inflate(&output, sizes, present);
+    if (sizes.compressed != sizes.uncompressed) return Inflate(&output, sizes, present);
+    // Deflate may leave incompressible data (a picture) exactly as long as it was;
+    // yet some writers mark stored data as deflated. The stream is tried first, and
+    // the data is copied as it stands when it does not decode.
+    const ULONGLONG dataStart = m_package.GetPosition();
+    const CopyResult trial = Inflate(nullptr, sizes, present);
+    m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
+    const bool decodes = !trial.damaged && (present < sizes.compressed ||
+                                            (trial.bytes == sizes.uncompressed && trial.crc == sizes.crc));
+    return decodes ? Inflate(&output, sizes, present) : CopyStored(&output, present);
+}
+
+CopyResult EntryExtractor::CopyStored(CFile* output, ULONGLONG size) {
     CopyResult copy;
+    copy.crc = crc32(0L, Z_NULL, 0);
     const std::size_t pieceSize = static_cast<std::size_t>(std::min<ULONGLONG>(size, kStoredCopyPiece));
     std::unique_ptr<unsigned char, decltype(&std::free)> piece(
         static_cast<unsigned char*>(std::malloc(pieceSize ? pieceSize : 1)), &std::free);
+    copy.damaged = true;
     if (!piece) return copy;
     ULONGLONG remaining = size;
     while (remaining > 0) {
         const ULONGLONG want = std::min<ULONGLONG>(remaining, pieceSize);
         const ULONGLONG got = ReadUpTo(m_package, piece.get(), want);
         // A read or write that fails ends the entry; what was written stays.
-        if (got > 0 && !WriteOut(output, piece.get(), static_cast<std::size_t>(got))) return copy;
+        if (got > 0 && output && !WriteOut(*output, piece.get(), static_cast<std::size_t>(got))) return copy;
+        copy.crc = crc32(copy.crc, piece.get(), static_cast<uInt>(got));
         copy.bytes += got;
         if (got < want) return copy;
         remaining -= want;
     }
-    copy.complete = true;
+    copy.damaged = false;
     return copy;
 }
 
@@ -368,17 +416,20 @@ CopyResult EntryExtractor::CopyStored(CFile& output, ULONGLONG size) {
 // present is the part of the compressed size that lies inside the file: a stream
 // cut by the end is decoded as far as it goes, and its resynchronisations spend
 // no budget on bytes that do not exist.
-CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONGLONG present) {
+CopyResult EntryExtractor::Inflate(CFile* output, const EntrySizes& sizes, ULONGLONG present) {
     unsigned char input[kInflateBlockSize] = {};
     unsigned char decoded[kInflateBlockSize] = {};
     CopyResult copy;
+    copy.crc = crc32(0L, Z_NULL, 0);
     z_stream stream{};
-    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return copy;
+    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) {
+        copy.damaged = true;
+        return copy;
+    }
     bool streamLive = true;  // a stream ended after Z_NEED_DICT or Z_MEM_ERROR yields nothing more
     // Any damage (a restart, a stream that could not go on) makes the copy
     // incomplete, and so weaker than a sound copy of the same name.
     bool damaged = false;
-    bool streamEnded = false;
     ULONGLONG consumed = 0, produced = 0, written = 0;
     const UINT blockLength =
         static_cast<UINT>(std::min<ULONGLONG>(sizes.compressed, kInflateBlockSize));
@@ -406,7 +457,6 @@ CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONG
                 case Z_STREAM_END:
                     writeStep = true;
                     finished = true;
-                    streamEnded = true;
                     break;
                 case Z_NEED_DICT:
                     inflateEnd(&stream);
@@ -415,11 +465,10 @@ CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONG
                     writeStep = true;
                     break;
                 case Z_DATA_ERROR:
-                    m_package.Seek(static_cast<LONGLONG>(blockStart + 1), CFile::begin);
-                    consumed += 1;
+                    // What the call decoded before it met the damage is sound, and is
+                    // written before the stream restarts.
+                    writeStep = true;
                     damaged = true;
-                    inflateEnd(&stream);
-                    streamLive = inflateInit2(&stream, kRawDeflateWindowBits) == Z_OK;
                     break;
                 case Z_MEM_ERROR:
                     inflateEnd(&stream);
@@ -436,7 +485,8 @@ CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONG
                 // call's output, since every call that passes written writes.
                 const std::size_t excess =
                     static_cast<std::size_t>(std::min<ULONGLONG>(stream.total_out - written, made));
-                if (WriteOut(output, decoded, excess)) {
+                if (!output || WriteOut(*output, decoded, excess)) {
+                    copy.crc = crc32(copy.crc, decoded, static_cast<uInt>(excess));
                     copy.bytes += excess;
                 } else {
                     finished = true;
@@ -445,7 +495,14 @@ CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONG
                 produced += made;
                 written = stream.total_out;
             }
-            outputFull = stream.avail_out == 0;
+            if (result == Z_DATA_ERROR) {
+                m_package.Seek(static_cast<LONGLONG>(blockStart + 1), CFile::begin);
+                consumed += 1;
+                inflateEnd(&stream);
+                streamLive = inflateInit2(&stream, kRawDeflateWindowBits) == Z_OK;
+            }
+            // A restarted stream waits for the next block, one byte further on.
+            outputFull = stream.avail_out == 0 && result != Z_DATA_ERROR;
         } while (outputFull && !finished);
 
         if (produced >= sizes.uncompressed || consumed >= present) finished = true;
@@ -453,7 +510,7 @@ CopyResult EntryExtractor::Inflate(CFile& output, const EntrySizes& sizes, ULONG
         if (got == 0) finished = true;
     }
     if (streamLive) inflateEnd(&stream);
-    copy.complete = !damaged && (streamEnded || produced >= sizes.uncompressed);
+    copy.damaged = damaged;
     return copy;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The two halves of Zip::Unzip and what they share. Internal to the engine.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "engine/Zip.h"
@@ -29,8 +30,8 @@ void SendProgressPosition(HWND window, WPARAM perMille);
 ULONGLONG ReadUpTo(CFile& file, unsigned char* buffer, ULONGLONG count);
 
 // Packages stored whole inside the package: an attached document, the workbook
-// behind a chart. Their local headers and central directory belong to them, not
-// to the package being salvaged, and must never be taken for its own.
+// behind a chart. Where such a package ends is known from its own end record
+// better than from a size field; EntryData asks for it.
 class EmbeddedPackages {
 public:
     EmbeddedPackages(CFile& file, ULONGLONG packageLength) : m_file(file), m_length(packageLength) {}
@@ -60,6 +61,66 @@ private:
 // Deflate's best ratio: a stream of length n never decodes to more than about
 // 1,032 n bytes, so an honest package expands at most this much in all.
 constexpr ULONGLONG kLargestExpansion = 1032;
+
+// The data of the entry whose local header the scan recorded last. A local header
+// or central directory signature met inside that entry's sound data is part of it
+// (an attached document, deflated or stored, whole or cut; a picture whose bytes
+// happen to match) and is not the package's own. Damaged data owns nothing, so the
+// scan resynchronises inside it as before, and a size field that lies cannot hide
+// the real entries after it: every end is proved by the data itself.
+// - deflated: the stream ends cleanly and its output matches the CRC of the header
+//   or of the descriptor after it; or it runs to the end of the file without error;
+// - stored: the data is a package of its own, which ends where its end record says
+//   (EmbeddedPackages); or its bytes match the header's CRC; or the file ends inside
+//   it and the header is self-consistent (method stored, equal sizes); or, given no
+//   sizes, a descriptor after it gives both as exactly the data's length.
+// Each entry's data is judged once, when a signature first lies past its start,
+// and only when the header leaves the question open: a signature at or past the
+// declared end of a sized entry, or just after a descriptor that spans a streamed
+// entry's data, is outside without reading it. All judging together reads and
+// decodes at most a few times the package, so a hostile file costs linear time.
+class EntryData {
+public:
+    EntryData(CFile& file, ULONGLONG packageLength);
+
+    // The local header just recorded at headerOffset is the entry asked about from
+    // now on. Forget: none is (a header cut by the end of the file).
+    void Begin(const zip_format::LocalFileHeader& header, ULONGLONG headerOffset);
+    void Forget() { m_active = false; }
+
+    // True when the signature at position lies inside the sound data of that entry;
+    // end is then where its data ends (the end of the file for a cut entry). The
+    // file's position is left as it was.
+    bool Owns(ULONGLONG position, ULONGLONG& end);
+
+private:
+    // Where the sound data that the signature at position may lie in ends; m_dataStart
+    // when it owns nothing.
+    ULONGLONG Judge(ULONGLONG position);
+    ULONGLONG JudgeStored(ULONGLONG position);
+    ULONGLONG JudgeDeflated();
+    bool IsSpannedByDescriptor(ULONGLONG position);
+    ULONGLONG SpanningDescriptor();
+    bool DescriptorCrcAt(ULONGLONG at, std::uint32_t crc);
+    // Reads up to count bytes at offset, counted against the reading allowance.
+    std::size_t ReadAt(ULONGLONG offset, unsigned char* buffer, std::size_t count);
+    // Two chunks for reading and decoding, shared by every judging.
+    unsigned char* Buffers();
+
+    CFile& m_file;
+    const ULONGLONG m_length;
+    EmbeddedPackages m_embedded;
+    zip_format::LocalFileHeader m_header;
+    ULONGLONG m_headerOffset = 0;
+    ULONGLONG m_dataStart = 0;
+    ULONGLONG m_end = 0;
+    bool m_active = false;
+    bool m_judged = false;
+    // What all judging may still read from the package and decode, in bytes.
+    ULONGLONG m_readAllowance;
+    ULONGLONG m_decodeAllowance;
+    std::unique_ptr<unsigned char[]> m_buffers;
+};
 
 // What one output file has cost so far: its bytes, and the blocks charged for them.
 struct FileCharge {

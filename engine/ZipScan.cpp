@@ -1,6 +1,8 @@
 // The first half of a salvage: the package is scanned for local file header
 // signatures, in 1 MiB windows and then in the tail that no whole window covers.
 // Nothing here reads the central directory; its first header only ends the scan.
+// A signature inside the sound data of the entry recorded before it is that
+// entry's own and is passed over (EntryData).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +19,6 @@ namespace {
 
 using zip_format::HasSignature;
 using zip_format::kCentralHeaderSignature;
-using zip_format::kDataDescriptorSignature;
 using zip_format::kLocalHeaderLength;
 using zip_format::kLocalHeaderSignature;
 using zip_format::LocalFileHeader;
@@ -73,7 +74,7 @@ public:
           m_file(zip.m_File),
           m_length(packageLength),
           m_progress(zip.m_hProgressWnd, 1000),
-          m_embedded(zip.m_File, packageLength) {}
+          m_entryData(zip.m_File, packageLength) {}
 
     bool Run();
 
@@ -82,9 +83,11 @@ private:
 
     WindowResult ScanWindow(unsigned char* window, ULONGLONG& windowsDone);
     void ScanTail(ULONGLONG rangeEnd);
-    bool IsEmbeddedPackage(const unsigned char* tail, std::size_t at, std::size_t tailLength, ULONGLONG tailStart,
-                           ULONGLONG& end);
-    bool EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength, std::size_t& dataEnd) const;
+    // True when the signature at position belongs to the entry recorded before it;
+    // nothing before end is recorded then.
+    bool BelongsToTheEntryBefore(ULONGLONG position, ULONGLONG& end);
+    // Whether the package holds a local header signature at offset; its position is kept.
+    bool LocalHeaderAt(ULONGLONG offset);
 
     void ReportPosition(ULONGLONG position) { m_progress.Report(static_cast<LONGLONG>(PerMille(position, m_length))); }
     // Progress points stand at file offsets that are multiples of 10,000.
@@ -102,9 +105,9 @@ private:
     const ULONGLONG m_length;
     ProgressReporter m_progress;
     LocalFileHeader m_foundHeader;
-    EmbeddedPackages m_embedded;
-    // The end of the last package found stored inside the package: nothing before
-    // it is recorded, however the windows fall.
+    EntryData m_entryData;
+    // The end of the last entry data found to hold signatures of its own: nothing
+    // before it is recorded, however the windows fall.
     ULONGLONG m_resumeAt = 0;
 };
 
@@ -123,7 +126,7 @@ bool PackageScanner::Run() {
 
         ULONGLONG windowsDone = 0;
         while (windowsDone < windowCount) {
-            if (m_zip.m_bStop || IsStopRequested() || m_zip.m_bCentralDirFound) break;
+            if (IsStopRequested() || m_zip.m_bCentralDirFound) break;
             if (ScanWindow(window.get(), windowsDone) == WindowResult::Stopped) break;
         }
     }
@@ -158,31 +161,36 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
         }
         i = at;
         if (IsStopRequested()) return WindowResult::Stopped;
-        if (IsCentralHeaderAt(window + i)) {
+        ULONGLONG resume = 0;
+        ULONGLONG ownedEnd = 0;
+        if (BelongsToTheEntryBefore(windowStart + i, ownedEnd)) {
+            resume = ownedEnd - windowStart;
+        } else if (IsCentralHeaderAt(window + i)) {
             Record(windowStart + i);
             m_zip.m_bCentralDirFound = true;
             ReportIfProgressPoint(windowStart + i);
             break;
-        }
-        std::memcpy(m_foundHeader.bytes, window + i, kLocalHeaderLength);
-        if (!IsPlausibleHeader(m_foundHeader)) {
-            i += kLocalHeaderLength;
-            ReportPosition(windowStart + i);
-            continue;
-        }
-        Record(windowStart + i);
-        // The entry's data is skipped by its compressed size alone; the scan resumes
-        // name length + extra length bytes before the data's end, which only costs
-        // a few tests.
-        ULONGLONG resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
-        // A package stored inside is stepped over whole, to its own end.
-        ULONGLONG innerEnd = 0;
-        const ULONGLONG dataAt = i + kLocalHeaderLength + static_cast<ULONGLONG>(m_foundHeader.FileNameLength()) +
-                                 m_foundHeader.ExtraFieldLength();
-        const unsigned char* dataBytes = dataAt + 4 <= kWindowSize ? window + dataAt : nullptr;
-        if (m_embedded.Find(m_foundHeader, windowStart + i, dataBytes, innerEnd)) {
-            m_resumeAt = innerEnd;
-            resume = innerEnd - windowStart;
+        } else {
+            std::memcpy(m_foundHeader.bytes, window + i, kLocalHeaderLength);
+            if (!IsPlausibleHeader(m_foundHeader)) {
+                i += kLocalHeaderLength;
+                ReportPosition(windowStart + i);
+                continue;
+            }
+            Record(windowStart + i);
+            m_entryData.Begin(m_foundHeader, windowStart + i);
+            // The entry's data is skipped by its compressed size alone; the scan
+            // resumes name length + extra length bytes before the data's end, which
+            // only costs a few tests.
+            resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
+            // Data that begins with a local header is a package of its own, and the
+            // size field does not say where it ends as surely as the data does.
+            const ULONGLONG dataAt = i + kLocalHeaderLength + static_cast<ULONGLONG>(m_foundHeader.FileNameLength()) +
+                                     m_foundHeader.ExtraFieldLength();
+            const bool holdsAPackage =
+                dataAt + 4 <= kWindowSize ? IsLocalHeaderAt(window + dataAt) : LocalHeaderAt(windowStart + dataAt);
+            if (holdsAPackage && BelongsToTheEntryBefore(windowStart + dataAt, ownedEnd))
+                resume = ownedEnd - windowStart;
         }
         const ULONGLONG windowsAhead = resume / kWindowSize;
         if (windowsAhead == 0) {
@@ -204,7 +212,7 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
 
 void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
     const ULONGLONG tailStart = m_file.GetPosition();
-    if (m_zip.m_bStop || tailStart >= rangeEnd) return;
+    if (tailStart >= rangeEnd) return;
     // A scan that has already ended would refuse the tail's first test anyway.
     if (m_zip.m_bCentralDirFound || IsStopRequested()) return;
 
@@ -235,68 +243,46 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
         }
         i = at;
         if (IsStopRequested()) return;
+        ULONGLONG ownedEnd = 0;
+        if (BelongsToTheEntryBefore(tailStart + i, ownedEnd)) {
+            i = static_cast<std::size_t>(std::min<ULONGLONG>(testEnd, ownedEnd - tailStart));
+            ReportPosition(tailStart + i);
+            continue;
+        }
         if (IsCentralHeaderAt(bytes + i)) {
             Record(tailStart + i);
             m_zip.m_bCentralDirFound = true;
             ReportIfProgressPoint(tailStart + i);
             break;
         }
-        // The tail records every local header signature, even one inside an entry's
-        // data, unless the header is a stored entry whose data is a package of its
-        // own (an attached document, the workbook behind a chart), or one that
-        // visibly ends where the next structure begins: the inner package's headers
-        // and central directory must not be taken for the outer package's.
+        // The tail records every other local header signature without a test, and
+        // reads on inside the entry's data: whether what it meets there is the
+        // entry's own is judged when it is met.
         Record(tailStart + i);
-        std::size_t dataEnd = 0;
-        ULONGLONG innerEnd = 0;
-        if (IsEmbeddedPackage(bytes, i, tailLength, tailStart, innerEnd)) {
-            m_resumeAt = innerEnd;
-            i = static_cast<std::size_t>(std::min<ULONGLONG>(testEnd, innerEnd - tailStart));
-        } else if (EndsStoredEntry(bytes, i, tailLength, dataEnd))
-            i = dataEnd;
-        else
-            i += 4;
+        if (tailLength - i >= kLocalHeaderLength) {
+            std::memcpy(m_foundHeader.bytes, bytes + i, kLocalHeaderLength);
+            m_entryData.Begin(m_foundHeader, tailStart + i);
+        } else {
+            m_entryData.Forget();
+        }
+        i += 4;
         ReportPosition(tailStart + i);
     }
 }
 
-// True when the whole header at `at` passes the window test and its data is a
-// package stored inside; end is then where that package ends.
-bool PackageScanner::IsEmbeddedPackage(const unsigned char* tail, std::size_t at, std::size_t tailLength,
-                                       ULONGLONG tailStart, ULONGLONG& end) {
-    if (tailLength - at < kLocalHeaderLength) return false;
-    LocalFileHeader header;
-    std::memcpy(header.bytes, tail + at, kLocalHeaderLength);
-    const ULONGLONG dataAt = at + kLocalHeaderLength + static_cast<ULONGLONG>(header.FileNameLength()) +
-                             header.ExtraFieldLength();
-    const unsigned char* dataBytes = dataAt + 4 <= tailLength ? tail + dataAt : nullptr;
-    return IsPlausibleHeader(header) && m_embedded.Find(header, tailStart + at, dataBytes, end);
+bool PackageScanner::LocalHeaderAt(ULONGLONG offset) {
+    if (offset >= m_length || m_length - offset < 4) return false;
+    const ULONGLONG kept = m_file.GetPosition();
+    unsigned char bytes[4] = {};
+    m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    const bool found = ReadUpTo(m_file, bytes, 4) == 4 && IsLocalHeaderAt(bytes);
+    m_file.Seek(static_cast<LONGLONG>(kept), CFile::begin);
+    return found;
 }
 
-// True when the header at `at` passes the window test, describes stored data (equal
-// sizes above 0), and that data ends exactly at the end of the range or where a local
-// header, central header or data descriptor signature begins; dataEnd is then the
-// offset just past the data. Such an entry is almost surely what it claims to be, so
-// its data can be skipped without losing any real header of the package.
-bool PackageScanner::EndsStoredEntry(const unsigned char* tail, std::size_t at, std::size_t tailLength,
-                                     std::size_t& dataEnd) const {
-    if (tailLength - at < kLocalHeaderLength) return false;
-    LocalFileHeader header;
-    std::memcpy(header.bytes, tail + at, kLocalHeaderLength);
-    if (!IsPlausibleHeader(header)) return false;
-    const std::uint32_t size = header.CompressedSize();
-    if (size == 0 || size != header.UncompressedSize()) return false;
-    const ULONGLONG end = static_cast<ULONGLONG>(at) + kLocalHeaderLength + header.FileNameLength() +
-                          header.ExtraFieldLength() + size;
-    if (end > tailLength) return false;
-    const std::size_t candidate = static_cast<std::size_t>(end);
-    const bool endsAtStructure =
-        candidate == tailLength ||
-        (tailLength - candidate >= 4 &&
-         (IsLocalHeaderAt(tail + candidate) || IsCentralHeaderAt(tail + candidate) ||
-          HasSignature(tail + candidate, kDataDescriptorSignature)));
-    if (!endsAtStructure) return false;
-    dataEnd = candidate;
+bool PackageScanner::BelongsToTheEntryBefore(ULONGLONG position, ULONGLONG& end) {
+    if (!m_entryData.Owns(position, end)) return false;
+    m_resumeAt = std::max(m_resumeAt, end);
     return true;
 }
 

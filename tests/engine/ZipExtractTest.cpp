@@ -45,6 +45,17 @@ PackageEntry DeflatedOfSize(const std::string& name, std::size_t compressedSize,
     return entry;
 }
 
+// Content whose raw deflate data is exactly as long as itself: incompressible bytes
+// and a run that deflate shrinks by about what the incompressible part grows.
+std::string ContentOfEqualDeflatedSize() {
+    for (std::size_t run = 0; run < 4000; ++run) {
+        std::string content = IncompressibleBytes(2900, 15) + std::string(run, 'a');
+        if (RawDeflate(content).size() == content.size()) return content;
+    }
+    ADD_FAILURE() << "no content deflates to its own length";
+    return {};
+}
+
 struct ExtractCase {
     const char* name;
     std::function<std::string(Tree& expected)> build;  // builds the package and fills what must come out
@@ -87,10 +98,54 @@ const ExtractCase kExtractCases[] = {
          const std::string media = IncompressibleBytes(70000, 9);
          b.AddStored("media.bin", media);
          b.AddStored("one.txt", "x");
-         // A deflated entry whose sizes happen to be equal is taken as stored.
+         // Marked deflated with equal sizes, but its stream does not decode to them:
+         // the data is copied as it stands.
          auto& odd = b.AddDeflated("equal.bin", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
          odd.header.uncompressedSize = odd.header.compressedSize;
          expected = {{"media.bin", media}, {"one.txt", "x"}, {"equal.bin", odd.data}};
+         return b.Build().bytes;
+     }},
+    {"DeflatedWithEqualSizesIsDecoded",
+     [](Tree& expected) {
+         // A picture that deflate left exactly as long as it was.
+         const std::string content = ContentOfEqualDeflatedSize();
+         PackageBuilder b;
+         auto& picture = b.AddDeflated("word/media/image1.png", content);
+         EXPECT_EQ(picture.header.compressedSize, picture.header.uncompressedSize);
+         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", content}};
+         return b.Build().bytes;
+     }},
+    {"CentralSignatureInsideAStoredPicture",
+     [](Tree& expected) {
+         // The picture's bytes happen to hold a central directory header's signature;
+         // a streaming writer gave its sizes after it.
+         std::string picture = IncompressibleBytes(20000, 16);
+         picture.replace(7000, 4, "PK\x01\x02");
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", "<Types/>");
+         PackageBuilder::UseDataDescriptor(b.AddStored("word/media/image1.png", picture));
+         b.AddDeflated("word/document.xml", "<w:document/>");
+         expected = {{"[Content_Types].xml", "<Types/>"},
+                     {"word/", ""},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", picture},
+                     {"word/document.xml", "<w:document/>"}};
+         return b.Build().bytes;
+     }},
+    {"CentralSignatureInsideADeflatedPicture",
+     [](Tree& expected) {
+         // Deflate keeps incompressible bytes as they are, signature and all.
+         std::string picture = IncompressibleBytes(20000, 17);
+         picture.replace(7000, 4, "PK\x01\x02");
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", "<Types/>");
+         b.AddDeflated("word/media/image1.png", picture);
+         b.AddDeflated("word/document.xml", "<w:document/>");
+         expected = {{"[Content_Types].xml", "<Types/>"},
+                     {"word/", ""},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", picture},
+                     {"word/document.xml", "<w:document/>"}};
          return b.Build().bytes;
      }},
     {"FoldersAndEmptyFilesGiveNothing",
@@ -138,6 +193,22 @@ const ExtractCase kExtractCases[] = {
          // Both sizes stay 0: no file, whatever the header's CRC claims.
          expected = {{"signed.xml", text},       {"unsigned.xml", text}, {"stored.bin", media},
                      {"header-sizes.xml", text}, {"last.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"StreamedEntryThatGrewUnderDeflate",
+     [](Tree& expected) {
+         // Its descriptor's compressed size is above the uncompressed one, and is
+         // exactly the length of the data before it.
+         const std::string picture = IncompressibleBytes(5000, 14);
+         PackageBuilder b;
+         auto& grown = b.AddDeflated("word/media/image1.png", picture);
+         EXPECT_GT(grown.data.size(), picture.size());
+         PackageBuilder::UseDataDescriptor(grown);
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("word/document.xml", "<w:document/>"));
+         expected = {{"word/", ""},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", picture},
+                     {"word/document.xml", "<w:document/>"}};
          return b.Build().bytes;
      }},
     {"DescriptorWithoutNextOffsetIsNotRead",
@@ -350,8 +421,8 @@ PackageEntry DamagedEntry(const std::string& name, const std::string& data, std:
     return entry;
 }
 
-// A stream damaged in its middle keeps what was written before the damage; nothing
-// that the failing call of the decoder produced reaches the file.
+// A stream damaged in its middle keeps all it decoded before the damage, also what
+// the failing call of the decoder produced.
 TEST_F(ZipFixture, DataErrorInOneBlockKeepsEarlierOutput) {
     const std::string part = WordText(40000, 21);
     const std::string data = DeflateFlushed(part) + kReservedBlock;
@@ -360,8 +431,9 @@ TEST_F(ZipFixture, DataErrorInOneBlockKeepsEarlierOutput) {
     b.Add(DamagedEntry("damaged.xml", data, part.size() + 1000));
     b.AddStored("after.txt", "after");
     EXPECT_EQ(Salvage(b.Build().bytes), 1);
-    // Two full output buffers were written; the third call met the damage.
-    EXPECT_EQ(Output(), (Tree{{"damaged.xml", part.substr(0, 32768)}, {"after.txt", "after"}}));
+    // Two full output buffers were written; the third call met the damage after
+    // decoding the rest of the sound part, which is kept too.
+    EXPECT_EQ(Output(), (Tree{{"damaged.xml", part}, {"after.txt", "after"}}));
 }
 
 // Over many blocks: the output stops at the damage (give or take the failing call's

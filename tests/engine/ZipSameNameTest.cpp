@@ -116,6 +116,47 @@ const SameNameCase kSameNameCases[] = {
          expected = {{"word/", ""}, {"word/document.xml", kept}};
          return b.Build().bytes;
      }},
+    {"LaterStoredCopyFailsItsCrc",
+     [](Tree& expected) {
+         const std::string media = IncompressibleBytes(3000, 45);
+         PackageBuilder b;
+         b.AddStored("word/media/image1.png", media);
+         auto& garbled = b.AddStored("word/media/image1.png", media);
+         for (std::size_t i = 1000; i < 1060; ++i) garbled.data[i] = static_cast<char>(~garbled.data[i]);
+         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", media}};
+         return b.Build().bytes;
+     }},
+    {"LaterCopyEndsItsStreamShortOfItsSize",
+     [](Tree& expected) {
+         // A clean end 1,145 bytes short: the CRC and size it promised are the whole text's.
+         const std::string text = WordText(6000, 46);
+         PackageBuilder b;
+         b.AddDeflated("word/document.xml", text);
+         PackageEntry& shorter =
+             b.Add(PackageBuilder::Deflated("word/document.xml", text.substr(0, text.size() - 1145)));
+         shorter.header.uncompressedSize = static_cast<std::uint32_t>(text.size());
+         shorter.header.crc32 = testing_support::Crc32(text);
+         expected = {{"word/", ""}, {"word/document.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"ManyCutCopiesAfterASoundOne",
+     [](Tree& expected) {
+         // Each later copy is a whole stream of a cut text, promising more than it gives.
+         const std::string text = WordText(3000, 47);
+         PackageBuilder b;
+         b.AddDeflated("word/document.xml", text);
+         for (int i = 0; i < 40; ++i)
+             b.AddDeflated("word/document.xml", text.substr(0, 268)).header.uncompressedSize = 1200;
+         expected = {{"word/", ""}, {"word/document.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"OnlyCopyWithAWrongCrcIsKept",
+     [](Tree& expected) {
+         PackageBuilder b;
+         b.AddDeflated("word/document.xml", WordText(3000, 48)).header.crc32 ^= 1;
+         expected = {{"word/", ""}, {"word/document.xml", WordText(3000, 48)}};
+         return b.Build().bytes;
+     }},
     {"LaterCopyCutByTheEnd",
      [](Tree& expected) {
          const std::string media = IncompressibleBytes(30000, 35);
@@ -213,6 +254,33 @@ const SameNameCase kSameNameCases[] = {
                      {"word/embeddings/", ""},
                      {kAttachment, inner.bytes.substr(0, inner.bytes.size() - 100)},
                      {"word/styles.xml", kStyles}};
+         return outer.bytes;
+     }},
+    {"InnerPackageWithATooLargeSizeInAWindow",
+     [](Tree& expected) {
+         // Its declared size reaches over the document's next part, inside one
+         // window of a large package: the inner end record decides where the scan
+         // goes on, and that part comes back.
+         const BuiltPackage inner = InnerDocument();
+         const std::string text = WordText(5000, 49);
+         const std::string media = IncompressibleBytes(5u << 19, 50);
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", kTypes);
+         b.AddDeflated("word/document.xml", text);
+         auto& attachment = b.AddStored(kAttachment, inner.bytes);
+         attachment.header.compressedSize += 200;
+         attachment.header.uncompressedSize += 200;
+         b.AddDeflated("word/styles.xml", kStyles);
+         b.AddStored("word/media/image1.png", media);
+         const BuiltPackage outer = b.Build();
+         expected = {{"[Content_Types].xml", kTypes},
+                     {"word/", ""},
+                     {"word/document.xml", text},
+                     {"word/embeddings/", ""},
+                     {kAttachment, outer.bytes.substr(outer.dataOffsets[2], inner.bytes.size() + 200)},
+                     {"word/styles.xml", kStyles},
+                     {"word/media/", ""},
+                     {"word/media/image1.png", media}};
          return outer.bytes;
      }},
 };

@@ -280,12 +280,19 @@ TEST_F(ZipScanTest, TwoCallsOnOneObject) {
     EXPECT_EQ(Output().size(), 2u);
 }
 
-TEST_F(ZipScanTest, StopMemberSkipsTheTail) {
-    PackageBuilder b;
-    b.AddStored("a.txt", "a");
-    m_zip.m_bStop = true;
-    EXPECT_EQ(SalvageRecorded(b.Build().bytes), 1);
+// A Stop met in the last window leaves the tail unscanned.
+TEST_F(ZipScanTest, StopInTheLastWindowSkipsTheTail) {
+    const std::string package = Zeros(kMiB + 200, {{kMiB + 100, kLocalSignature}});
+    const WPARAM lastPoint = PerMilleOf(1040000, package.size());
+    m_window.onMessage = [&](const RecordingWindow::Message& m) {
+        if (m.message == WM_PROGRESS_POS && m.wParam == lastPoint) m_app.m_nRunning.store(0);
+    };
+    EXPECT_EQ(SalvageRecorded(package), 1);
     EXPECT_TRUE(m_zip.m_HeaderOffsets.empty());
+    m_app.m_nRunning.store(1);
+    m_window.onMessage = nullptr;
+    EXPECT_EQ(SalvageRecorded(package), 1);
+    EXPECT_EQ(m_zip.m_HeaderOffsets, (Offsets{kMiB + 100}));
 }
 
 // The scanned range: from m_nScanStart (0 when past the end) to m_nScanEnd (the end

@@ -1,7 +1,7 @@
 // A package stored inside the package (the spreadsheet behind an embedded chart):
 // the scan steps over a stored entry's data when that data is a package of its own
-// or visibly ends where the next structure begins, so the inner package's headers
-// and central directory are not taken for the document's own.
+// or matches its CRC, so the inner package's headers and central directory are not
+// taken for the document's own.
 #include <algorithm>
 #include <functional>
 
@@ -109,8 +109,8 @@ TEST_F(ZipStoredPackageTest, DamagedDeclaredSizeIsOverruledByTheInnerEndRecord) 
     EXPECT_EQ(out.count("xl/workbook.xml"), 0u);
 }
 
-// A stored entry whose data merely contains a signature is skipped as a whole, and
-// the scan reports the position where the next header begins.
+// A stored entry whose data merely contains a signature is skipped as a whole: the
+// scan reports the position after each header and where the skipped data ends.
 TEST_F(ZipStoredPackageTest, StoredDataHoldingASignature) {
     const std::string data = "before PK\x03\x04 after";
     PackageBuilder b;
@@ -121,14 +121,15 @@ TEST_F(ZipStoredPackageTest, StoredDataHoldingASignature) {
     EXPECT_EQ(Salvage(package.bytes, window.Handle()), 1);
     EXPECT_EQ(m_zip.m_HeaderOffsets, (Offsets{0, package.localHeaderOffsets[1], package.centralDirectoryOffset}));
     const std::size_t length = package.bytes.size();
-    EXPECT_EQ(window.messages, (Messages{Range(), Pos(PerMilleOf(package.localHeaderOffsets[1], length)),
-                                         Pos(PerMilleOf(package.centralDirectoryOffset, length)), Pos(0), Pos(333),
+    EXPECT_EQ(window.messages, (Messages{Range(), Pos(PerMilleOf(4, length)),
+                                         Pos(PerMilleOf(package.localHeaderOffsets[1], length)),
+                                         Pos(PerMilleOf(package.localHeaderOffsets[1] + 4, length)), Pos(0), Pos(333),
                                          Pos(666), Pos(1000)}));
     EXPECT_EQ(Output(), (Tree{{"a.bin", data}, {"b.txt", "b"}}));
 }
 
-// Where the stored data ends decides: at a data descriptor, or at the end of the
-// scanned bytes, the entry is skipped too; ending anywhere else, it is not.
+// Sound stored data owns the signature, wherever it ends: before a data descriptor,
+// at the end of the file, before plain bytes. Data that fails its CRC does not.
 TEST_F(ZipStoredPackageTest, WhereTheStoredDataEnds) {
     const std::string data = "xx PK\x03\x04 yy";
     struct Case {
@@ -160,6 +161,14 @@ TEST_F(ZipStoredPackageTest, WhereTheStoredDataEnds) {
              PackageBuilder b;
              b.AddStored("a.bin", data);
              b.AddRaw("garbage");
+             return b.Build();
+         },
+         false},
+        {"failing its CRC",
+         [&] {
+             PackageBuilder b;
+             b.AddStored("a.bin", data).header.crc32 ^= 1;
+             b.AddStored("b.txt", "b");
              return b.Build();
          },
          true},
