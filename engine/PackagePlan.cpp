@@ -10,7 +10,6 @@
 #include "platform/core/TextConversion.h"
 
 namespace {
-const std::string kDocumentPart(kDocumentPartName);
 const std::string kContentTypesPart = "[Content_Types].xml";
 constexpr std::string_view kOfficeDocumentType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
@@ -90,7 +89,7 @@ void PackagePlan::PreferRecoverableParts() {
             ListFiles(source + kPathSeparator, part + "/", files);
             std::vector<std::string> sound;
             for (const std::string& file : files) {
-                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file))) sound.push_back(file);
+                if (file != kDocumentPartName && IsSound(m_damaged + FromUtf8(file))) sound.push_back(file);
             }
             // A folder that came through whole replaces the template's; otherwise each
             // sound file replaces its namesake and the template keeps the rest.
@@ -107,7 +106,7 @@ void PackagePlan::PreferRecoverableParts() {
 }
 
 bool PackagePlan::TakeFromDamaged(const std::string& part) {
-    if (part == kDocumentPart || part == kContentTypesPart || m_unmendable.count(part)) return false;
+    if (part == kDocumentPartName || part == kContentTypesPart || m_unmendable.count(part)) return false;
     // Every part asks for its relationships part, which is seldom there: a folder
     // found missing once ("word/media/_rels") is not asked again for each part.
     const std::size_t slash = part.rfind('/');
@@ -166,12 +165,13 @@ void PackagePlan::FollowRelationships() {
             }
             kept.push_back(std::move(r));
         }
-        if (source.empty() && !reached.count(kDocumentPart)) {
+        if (source.empty() && !reached.count(std::string(kDocumentPartName))) {
             // The package must lead to the rebuilt document whatever its relationships said.
-            kept.push_back({UnusedRelationshipId(kept, "rIdDocument"), std::string(kOfficeDocumentType), kDocumentPart, {}});
-            reached.insert(kDocumentPart);
-            m_candidates[kDocumentPart].kind = "officeDocument";
-            queue.push_back(kDocumentPart);
+            kept.push_back({UnusedRelationshipId(kept, "rIdDocument"), std::string(kOfficeDocumentType),
+                            std::string(kDocumentPartName), {}});
+            reached.emplace(kDocumentPartName);
+            m_candidates[std::string(kDocumentPartName)].kind = "officeDocument";
+            queue.emplace_back(kDocumentPartName);
             changed = true;
         }
         m_final.insert(relsPart);
@@ -200,7 +200,7 @@ void PackagePlan::CompleteContentTypes() {
         if (overridden.count(LowerAscii(part))) continue;
         const bool isRelationships = part.find("_rels/") != std::string::npos;
         const auto candidate = m_candidates.find(part);
-        const std::string kind = part == kDocumentPart         ? std::string("officeDocument")
+        const std::string kind = part == kDocumentPartName     ? std::string("officeDocument")
                                  : candidate != m_candidates.end() ? candidate->second.kind
                                                                    : std::string();
         const PackageContentTypes::Default* byExtension = m_contentTypes.FindDefault(part);
@@ -231,7 +231,7 @@ void PackagePlan::CompleteContentTypes() {
 
 const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() const {
     static const std::vector<PackageRelationship> kNone;
-    auto it = m_relationships.find(kDocumentPart);
+    auto it = m_relationships.find(std::string(kDocumentPartName));
     return it == m_relationships.end() ? kNone : it->second;
 }
 
@@ -278,7 +278,7 @@ void PackagePlan::MendCarriedReferences() {
         const DanglingReferences notes(DocumentRelationships());
         std::vector<std::string> unmendable;
         for (const std::string& part : m_final) {
-            if (part == kDocumentPart || part == kContentTypesPart || part.ends_with(".rels") ||
+            if (part == kDocumentPartName || part == kContentTypesPart || part.ends_with(".rels") ||
                 !IsXmlPartName(FromUtf8(part))) {
                 continue;
             }
