@@ -4,9 +4,10 @@
 #include "platform/core/FileSystem.h"
 
 // Returns 0 when the folder is missing, the archive could not be written
-// completely or Stop was requested: the save job then reports the repair as aborted instead of
-// announcing a package that does not exist. Nothing is left under archivePath
-// in that case (the writer renames its work only once it is whole).
+// completely or Stop was requested: the save job then reports the repair as
+// aborted instead of announcing a package that does not exist. Nothing is left
+// under archivePath in that case (the writer renames its work only once it is
+// whole).
 int CDocxXmlScanner::ZipFolder(CString archivePath, CString folder) {
     CFileFind finder;
     // An existing folder always yields its dot entries, so nothing found means no folder.
