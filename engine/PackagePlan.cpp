@@ -63,7 +63,8 @@ bool PackagePlan::IsSound(const CString& path) {
     const std::string key = ToUtf8(name);
     auto it = m_soundness.find(key);
     if (it != m_soundness.end()) return it->second;
-    const bool sound = IsWellFormedXmlFile(path);
+    // A large part is read in many pieces: Stop is asked before each.
+    const bool sound = IsWellFormedXmlFile(path, [this] { return Stopped(AdvancedStep::kPlan); });
     m_soundness.emplace(key, sound);
     return sound;
 }

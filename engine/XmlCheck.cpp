@@ -62,7 +62,8 @@ const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std
     return nullptr;
 }
 
-bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement) {
+bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement,
+                 const std::function<bool()>& stopped) {
     CFile file;
     if (!file.Open(path, CFile::modeRead)) return false;
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kNameSeparator),
@@ -75,6 +76,7 @@ bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, X
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadChunk]);
     if (!buffer) return false;
     for (;;) {
+        if (stopped && stopped()) return false;
         const UINT got = file.Read(buffer.get(), kReadChunk);
         const bool last = got < kReadChunk;
         if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
@@ -83,7 +85,9 @@ bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, X
     }
 }
 
-bool IsWellFormedXmlFile(const CString& path) { return ReadXmlFile(path, nullptr); }
+bool IsWellFormedXmlFile(const CString& path, const std::function<bool()>& stopped) {
+    return ReadXmlFile(path, nullptr, stopped);
+}
 
 bool IsXmlPartName(std::wstring_view name) {
     const std::size_t dot = name.rfind(L'.');

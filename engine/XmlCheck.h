@@ -34,9 +34,11 @@ const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std
 // Reads a whole file through the parser, calling onElement for every start tag.
 // True when the file is well-formed, namespace-well-formed XML without a
 // document type declaration (package parts never have one, and refusing it
-// keeps entity expansion out).
-bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement);
-bool IsWellFormedXmlFile(const CString& path);
+// keeps entity expansion out). When stopped is given, it is asked before each
+// read of the file, and the reading gives false once it answers true.
+bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement,
+                 const std::function<bool()>& stopped = {});
+bool IsWellFormedXmlFile(const CString& path, const std::function<bool()>& stopped = {});
 
 // True for a part that the package holds as XML: ".xml" and ".rels", in any case.
 bool IsXmlPartName(std::wstring_view name);

@@ -32,6 +32,7 @@ std::vector<StopCase> StopCases() {
         {"the checks of a garbled table's rows", AdvancedStep::kFragmentCheck,
          {{"word/document.xml", TableWithLargeHead(4096, 200, true)}}},
         {"the plan's walk over the parts", AdvancedStep::kPlan, ChainOfCarriedParts(60, false)},
+        {"the plan's reading of a large carried part", AdvancedStep::kPlan, DeeplyNestedComments(60000, 0, false)},
         {"the mending of parts that go one after the other", AdvancedStep::kMending, ChainOfCarriedParts(60, true)},
         {"the moves of the parts", AdvancedStep::kPartMoves, ChainOfCarriedParts(60, false)},
         {"the zipping", AdvancedStep::kZipping, ChainOfCarriedParts(60, false)},
