@@ -11,6 +11,19 @@
 // the ones that apply. Salvage, scan, rebuild and zipping. BM_ManyPartsSalvageAndZip
 // is the floor: the same package only salvaged and its parts zipped again.
 //
+// Four shapes, each beside its sound twin of the same size, at two sizes (the
+// first argument doubles everything); the costly one should stay within three
+// times its twin, and double when its input does:
+// BM_TableWithLargeHead: one table with a well-formed head of 256 KB per size and
+//   2,000 rows per size, one row in 16 garbled (1) or none (0).
+// BM_DeeplyNestedComments: a comments part nested 100,000 deep per size with as
+//   many references to a relationship whose target is missing (1) or there (0).
+// BM_ChainOfCarriedParts: 1,000 parts per size, each naming the next; the last
+//   names a relationship it lacks (1), so all go one by one, or nothing (0).
+// BM_LongDeclarations: a root of 480 namespace declarations of 120 bytes, 600
+//   paragraphs per size whose text names every prefix; every other one unsound
+//   (1) or none (0).
+//
 // Run: build/bench/advanced_hostile_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
@@ -20,6 +33,7 @@
 #include "TestSupport.h"
 #include "engine/DocxXmlScanner.h"
 #include "engine/Zip.h"
+#include "support/CostlyDocuments.h"
 #include "support/CraftedPackages.h"
 #include "support/DocumentBuilder.h"
 #include "support/PackageBuilder.h"
@@ -180,6 +194,55 @@ void BM_ManyPartsSalvageAndZip(benchmark::State& state) {
     ReportPackage(state, parts);
 }
 
+// Writes parts into a fresh damaged folder before each run of the chain: the
+// rebuild moves the parts it takes out of it.
+void RunPackageShape(benchmark::State& state, const PackageParts& parts, const char* label) {
+    TempFolder work;
+    const CString damaged = work.Join(L"damaged/");
+    std::size_t bytes = 0;
+    for (const auto& [name, part] : parts) bytes += part.size();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunCommand("rm -rf " + ShellQuote(ToUtf8(std::wstring(damaged))));
+        CreateDirectoryW(damaged);
+        const bool written = WritePackageParts(damaged, parts);
+        state.ResumeTiming();
+        if (!written || !RunChain(state, work, damaged, damaged + L"word" + kPathSeparator + L"document.xml")) {
+            state.SkipWithError("chain failed");
+            break;
+        }
+    }
+    state.SetLabel(label);
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void RunDocumentShape(benchmark::State& state, const std::string& document, const char* label) {
+    RunPackageShape(state, {{"word/document.xml", document}}, label);
+}
+
+const char* TwinLabel(const benchmark::State& state) { return state.range(1) ? "costly" : "sound twin"; }
+
+void BM_TableWithLargeHead(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    RunDocumentShape(state, TableWithLargeHead(static_cast<std::size_t>(size) << 18, 2000 * size, state.range(1) != 0),
+                     TwinLabel(state));
+}
+
+void BM_DeeplyNestedComments(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    RunPackageShape(state, DeeplyNestedComments(100000 * size, 100000 * size, state.range(1) != 0), TwinLabel(state));
+}
+
+void BM_ChainOfCarriedParts(benchmark::State& state) {
+    RunPackageShape(state, ChainOfCarriedParts(1000 * static_cast<int>(state.range(0)), state.range(1) != 0),
+                    TwinLabel(state));
+}
+
+void BM_LongDeclarations(benchmark::State& state) {
+    RunDocumentShape(state, LongDeclarationsDocument(480, 600 * static_cast<int>(state.range(0)), state.range(1) != 0),
+                     TwinLabel(state));
+}
+
 }  // namespace
 
 BENCHMARK(BM_LargeRootChain)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -189,3 +252,10 @@ BENCHMARK(BM_ManyPartsChain)->Args({0, 15000})->Args({0, 60000})->Args({1000000,
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ManyPartsSalvageAndZip)->Args({0, 15000})->Args({0, 60000})->Args({1000000, 60000})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Arguments: size (1 or 2), costly (1) or its sound twin (0).
+#define PARLOWEN_TWIN_SHAPE(name) \
+    BENCHMARK(name)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+PARLOWEN_TWIN_SHAPE(BM_TableWithLargeHead);
+PARLOWEN_TWIN_SHAPE(BM_DeeplyNestedComments);
+PARLOWEN_TWIN_SHAPE(BM_ChainOfCarriedParts);
+PARLOWEN_TWIN_SHAPE(BM_LongDeclarations);

@@ -17,6 +17,9 @@ using namespace testing_support;
 
 namespace {
 
+// A running job: the zipping ends early on Stop.
+testing_support::TestApp g_app;
+
 constexpr std::size_t kXmlFiles = 120;
 constexpr std::size_t kXmlFileSize = 200 * 1024;  // 24 MB of markup
 constexpr std::size_t kMediaFiles = 7;

@@ -2,9 +2,13 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <string_view>
 
+#include "engine/AdvancedStop.h"
+#include "engine/BufferedFileOutput.h"
 #include "engine/DocumentRoot.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/File.h"
@@ -42,6 +46,9 @@ struct Scan {
     const DanglingReferences* notes = nullptr;
     std::vector<ByteRange>* cuts = nullptr;
     std::vector<Open> open;
+    // The indexes in open of the holders among them, innermost last: finding the
+    // one that holds a reference never walks the open elements.
+    std::vector<std::size_t> holders;
     std::ptrdiff_t removing = -1;  // the open element being taken out, -1 for none
     bool declarationPending = false;
     bool unmendable = false;
@@ -57,7 +64,9 @@ struct Scan {
         const XmlName name = SplitXmlName(rawName);
         const XML_Index at = XML_GetCurrentByteIndex(s->parser);
         const int length = XML_GetCurrentByteCount(s->parser);
-        s->open.push_back({at, length, Action::kKeep, IsGraphicHolder(name), s->declarationPending});
+        const bool holder = IsGraphicHolder(name);
+        if (holder) s->holders.push_back(s->open.size());
+        s->open.push_back({at, length, Action::kKeep, holder, s->declarationPending});
         s->declarationPending = false;
         if (s->removing >= 0) return;
         if (!s->notes->NamesMissingNotes(name) && !NamesMissingRelationship(attributes, *s->keptIds)) return;
@@ -69,13 +78,7 @@ struct Scan {
             s->Cut(static_cast<ULONGLONG>(at), static_cast<ULONGLONG>(at) + length);
             return;
         }
-        std::size_t target = self;
-        for (std::size_t i = self + 1; !IsDrawingLink(name) && i-- > 0;) {
-            if (s->open[i].holder) {
-                target = i;
-                break;
-            }
-        }
+        const std::size_t target = IsDrawingLink(name) || s->holders.empty() ? self : s->holders.back();
         if (target == 0) {
             s->unmendable = true;
             XML_StopParser(s->parser, XML_FALSE);
@@ -92,6 +95,7 @@ struct Scan {
         const int length = XML_GetCurrentByteCount(s->parser);
         const Open element = s->open.back();
         s->open.pop_back();
+        if (element.holder) s->holders.pop_back();
         if (element.action == Action::kRemove) {
             const XML_Index end = length == 0 ? element.start + element.startLength : at + length;
             s->Cut(static_cast<ULONGLONG>(element.start), static_cast<ULONGLONG>(end));
@@ -110,16 +114,6 @@ struct Scan {
     }
 };
 
-// Copies length bytes of in from offset to out; false when they could not be had whole.
-bool CopyRange(CFile& in, CFile& out, ULONGLONG offset, ULONGLONG length, char* buffer) {
-    in.Seek(static_cast<LONGLONG>(offset), CFile::begin);
-    while (length > 0) {
-        const UINT want = length < kChunk ? static_cast<UINT>(length) : kChunk;
-        if (in.Read(buffer, want) != want || !out.Write(buffer, want)) return false;
-        length -= want;
-    }
-    return true;
-}
 }  // namespace
 
 bool FindDanglingReferenceCuts(const CString& path, const std::set<std::string>& keptIds,
@@ -141,6 +135,10 @@ bool FindDanglingReferenceCuts(const CString& path, const std::set<std::string>&
     XML_SetStartNamespaceDeclHandler(parser.get(), Scan::NamespaceDeclaration);
     XML_SetStartDoctypeDeclHandler(parser.get(), Scan::Doctype);
     for (;;) {
+        if (AdvancedStopRequested(AdvancedStep::kMending)) {
+            cuts.clear();
+            return false;
+        }
         const UINT got = file.Read(buffer.get(), kChunk);
         const bool last = got < kChunk;
         if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
@@ -158,22 +156,42 @@ bool WriteWithoutRanges(const CString& source, const CString& target, const std:
     CFile in;
     if (!in.Open(source, CFile::modeRead)) return false;
     const ULONGLONG length = in.GetLength();
-    DeleteFileW(mending);
-    CFile out;
-    if (!out.Open(mending, CFile::modeCreate | CFile::modeReadWrite)) return false;
-    bool written = true;
     ULONGLONG from = 0;
     for (const ByteRange& cut : cuts) {
-        if (cut.begin < from || cut.end < cut.begin || cut.end > length) {
-            written = false;
-            break;
-        }
-        written = CopyRange(in, out, from, cut.begin - from, buffer.get());
-        if (!written) break;
+        if (cut.begin < from || cut.end < cut.begin || cut.end > length) return false;
         from = cut.end;
     }
-    written = written && CopyRange(in, out, from, length - from, buffer.get());
-    out.Close();
+    DeleteFileW(mending);
+    CFile file;
+    if (!file.Open(mending, CFile::modeCreate | CFile::modeReadWrite)) return false;
+    // One pass over the part, whatever the number of cuts: a part may lose
+    // hundreds of thousands of small elements.
+    bool written = true;
+    {
+        BufferedFileOutput out(file, kChunk);
+        auto cut = cuts.begin();
+        for (ULONGLONG at = 0; written && at < length;) {
+            if (AdvancedStopRequested(AdvancedStep::kMending)) {
+                written = false;
+                break;
+            }
+            const UINT want = length - at < kChunk ? static_cast<UINT>(length - at) : kChunk;
+            if (in.Read(buffer.get(), want) != want) {
+                written = false;
+                break;
+            }
+            const ULONGLONG chunkEnd = at + want;
+            while (at < chunkEnd) {
+                while (cut != cuts.end() && cut->end <= at) ++cut;
+                const ULONGLONG keepEnd = cut == cuts.end() ? chunkEnd : std::min(chunkEnd, std::max(at, cut->begin));
+                out.Bytes(std::string_view(buffer.get() + (at - (chunkEnd - want)), keepEnd - at));
+                at = keepEnd;
+                if (cut != cuts.end() && at >= cut->begin) at = std::min(chunkEnd, cut->end);
+            }
+        }
+        written = out.Flush() && written;
+    }
+    file.Close();
     in.Close();
     if (written) {
         DeleteFileW(target);

@@ -27,11 +27,11 @@ struct ByteRange {
 //   so its text stays.
 // cuts receives the ranges in file order, none inside another. False when the
 // part cannot be read as XML, or when the element to take out would be its root:
-// then nothing short of the whole part could go.
+// then nothing short of the whole part could go; false too when Stop was requested.
 bool FindDanglingReferenceCuts(const CString& path, const std::set<std::string>& keptIds,
                                const DanglingReferences& notes, std::vector<ByteRange>& cuts);
 
 // Writes source without the bytes of cuts (in file order, none overlapping) as
-// target, which may be source itself. False when that could not be done whole;
-// no half-written file is left then.
+// target, which may be source itself. False when that could not be done whole,
+// or Stop was requested; no half-written file is left then.
 bool WriteWithoutRanges(const CString& source, const CString& target, const std::vector<ByteRange>& cuts);

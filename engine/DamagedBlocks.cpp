@@ -63,6 +63,43 @@ std::vector<Row> OutermostRows(std::string_view table, std::string_view& head) {
     }
     return rows;
 }
+// head: well-formed content after which exactly one element of it is open. The
+// start tag of that element, or empty when head is not of that form. What stood
+// before it in head is closed, so rows are well-formed after that tag alone
+// exactly when they are after the whole head: a check of the rows then need not
+// read the head again.
+std::string_view OpenStartTag(std::string_view head) {
+    std::size_t depth = 0, open = std::string_view::npos, openEnd = 0;
+    for (std::size_t at = head.find('<'); at != std::string_view::npos; at = head.find('<', at)) {
+        std::string_view close = ">";
+        if (head.compare(at, 4, "<!--") == 0) close = "-->";
+        else if (head.compare(at, 9, "<![CDATA[") == 0) close = "]]>";
+        else if (head.compare(at, 2, "<?") == 0) close = "?>";
+        if (close != ">") {
+            const std::size_t end = head.find(close, at);
+            if (end == std::string_view::npos) return {};
+            at = end + close.size();
+            continue;
+        }
+        std::size_t end = at + 1;
+        for (char quote = 0; end < head.size() && (quote || head[end] != '>'); ++end) {
+            if (quote ? head[end] == quote : head[end] == '"' || head[end] == '\'') quote = quote ? 0 : head[end];
+        }
+        if (end >= head.size()) return {};
+        if (head[at + 1] == '/') {
+            if (depth == 0) return {};
+            --depth;
+        } else if (head[end - 1] != '/') {
+            if (depth++ == 0) {
+                open = at;
+                openEnd = end + 1;
+            }
+        }
+        at = end + 1;
+    }
+    if (depth != 1) return {};
+    return head.substr(open, openEnd - open);
+}
 }  // namespace
 
 std::string KeepWellFormedRows(std::string_view table, const std::function<bool(std::string_view)>& wellFormed) {
@@ -72,10 +109,14 @@ std::string KeepWellFormedRows(std::string_view table, const std::function<bool(
     std::string head(ownHead);
     std::string candidate = head + std::string(kTableEndTag);
     if (!wellFormed(candidate)) head = kTableStartTag;
+    // Rows are checked after the start tag of the element that the head leaves
+    // open: a large head is read once, not once for every stretch or row.
+    const std::string_view open = OpenStartTag(head);
+    const std::string rowContext(open.empty() ? std::string_view(head) : open);
 
-    // head + rows + "</w:tbl>", built in candidate and checked.
+    // The rows' context + rows + "</w:tbl>", built in candidate and checked.
     auto fits = [&](std::size_t first, std::size_t last) {
-        candidate.assign(head);
+        candidate.assign(rowContext);
         for (std::size_t r = first; r < last; ++r) {
             candidate.append(table.substr(rows[r].begin, rows[r].end - rows[r].begin));
         }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "engine/AdvancedStop.h"
 #include "engine/BufferedFileOutput.h"
 #include "engine/DamagedBlocks.h"
 #include "engine/DanglingReferences.h"
@@ -14,6 +15,7 @@
 #include "engine/PackagePlan.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/FileSystem.h"
+#include "platform/core/WinApp.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
     // it changes nothing until it is applied.
     PackagePlan plan;
     plan.Make(damagedFolder, templateFolder);
+    if (IsStopRequested()) return 0;
 
     if (PathFileExistsW(damagedFolder + DocumentPart()) && PathFileExistsW(templateDocument)) {
         std::string declaration, root;
@@ -124,6 +127,7 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
             } else {
                 std::size_t from = 0;
                 for (std::size_t end : blockEnds) {
+                    if (AdvancedStopRequested(AdvancedStep::kFragmentCheck)) break;
                     const std::string_view block = std::string_view(batch).substr(from, end - from);
                     if (check.Check(block, &dangling, cuts)) {
                         WriteWithout(out, block, cuts);
@@ -138,8 +142,14 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         // A start is paired only with the marker right after it; the walk then goes
         // on with that very marker, which writes nothing of its own.
         std::vector<XmlFragmentCheck::Range> unfiltered;
-        auto wellFormed = [&](std::string_view fragment) { return check.Check(fragment, nullptr, unfiltered); };
+        // Once stopped, the rows still to come are passed over without a check.
+        bool stopped = false;
+        auto wellFormed = [&](std::string_view fragment) {
+            stopped = stopped || AdvancedStopRequested(AdvancedStep::kFragmentCheck);
+            return !stopped && check.Check(fragment, nullptr, unfiltered);
+        };
         for (std::size_t i = 0; !out.Failed() && i < m_Markers.size(); ++i) {
+            if (stopped || AdvancedStopRequested(AdvancedStep::kRebuild)) break;
             const BlockMarker& start = m_Markers[i];
             const LONGLONG s = start.m_nOffset;
             const std::size_t before = batch.size();
@@ -196,7 +206,9 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
             if (!section.empty() && check.Check(section, &sectionReferences, cuts)) WriteWithout(out, section, cuts);
         }
         out.Bytes(kDocumentClose);
-        const bool written = out.Flush();
+        // A stopped walk leaves out what it did not reach: no document at all
+        // rather than one that passes for whole.
+        const bool written = out.Flush() && !IsStopRequested();
         file.Close();
         if (!written) {
             DeleteFileW(templateDocument);

@@ -79,12 +79,15 @@ public:
     // the end of the data, its text up to its last whole run), then makes templateFolder a consistent package of the damaged package's
     // sound parts and what their relationships reach. 1 when the document was
     // written whole and the parts were moved; 0 when the template's document
-    // cannot be read or has no body, or a part could not be written whole (a full
-    // disk): no half-written part is left, and the caller aborts the repair.
+    // cannot be read or has no body, a part could not be written whole (a full
+    // disk) or Stop was requested: no half-written part is left, and the caller
+    // aborts the repair.
     int RebuildDocumentXml(CString damagedFolder, CString templateFolder);
     // The paragraphs and tables that the last rebuild wrote into the document.
     std::size_t m_nRebuiltBlocks = 0;
     // Packs folder (ending with the separator) into a new archive at archivePath.
+    // 1 when it was written whole; 0, and nothing at archivePath, when the folder
+    // is missing, a write failed or Stop was requested.
     int ZipFolder(CString archivePath, CString folder);
     int ZipSubfolder(HZIP archive, CString relativeName, CString fullPath);
 

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "engine/AdvancedStop.h"
 #include "engine/DanglingReferences.h"
 #include "engine/DocumentPart.h"
 #include "engine/PartReplacement.h"
@@ -10,7 +11,6 @@
 #include "platform/core/TextConversion.h"
 
 namespace {
-const std::string kDocumentPart(kDocumentPartName);
 const std::string kContentTypesPart = "[Content_Types].xml";
 constexpr std::string_view kOfficeDocumentType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
@@ -63,7 +63,8 @@ bool PackagePlan::IsSound(const CString& path) {
     const std::string key = ToUtf8(name);
     auto it = m_soundness.find(key);
     if (it != m_soundness.end()) return it->second;
-    const bool sound = IsWellFormedXmlFile(path);
+    // A large part is read in many pieces: Stop is asked before each.
+    const bool sound = IsWellFormedXmlFile(path, [this] { return Stopped(AdvancedStep::kPlan); });
     m_soundness.emplace(key, sound);
     return sound;
 }
@@ -73,12 +74,25 @@ void PackagePlan::Make(const CString& damagedFolder, const CString& templateFold
     m_template = templateFolder;
     m_templateFiles.clear();
     m_missingFolders.clear();
+    m_stopped = false;
     ListFiles(m_template, "", m_templateFiles);
     for (const std::string& file : m_templateFiles) m_candidates[file] = Part{};
     PreferRecoverableParts();
-    FollowRelationships();
-    MendCarriedReferences();
-    CompleteContentTypes();
+    if (!m_stopped) FollowRelationships();
+    if (!m_stopped) MendCarriedReferences();
+    if (!m_stopped) CompleteContentTypes();
+}
+
+bool PackagePlan::Stopped(AdvancedStep step) {
+    if (!m_stopped && AdvancedStopRequested(step)) m_stopped = true;
+    return m_stopped;
+}
+
+bool PackagePlan::ReadRelationshipsOnce(const CString& path, std::vector<PackageRelationship>& relationships) {
+    auto [read, added] = m_readRelationships.try_emplace(ToUtf8(std::wstring(path)));
+    if (added) read->second.wellFormed = ReadRelationships(path, read->second.relationships);
+    relationships = read->second.relationships;
+    return read->second.wellFormed;
 }
 
 void PackagePlan::PreferRecoverableParts() {
@@ -90,7 +104,8 @@ void PackagePlan::PreferRecoverableParts() {
             ListFiles(source + kPathSeparator, part + "/", files);
             std::vector<std::string> sound;
             for (const std::string& file : files) {
-                if (file != kDocumentPart && IsSound(m_damaged + FromUtf8(file))) sound.push_back(file);
+                if (Stopped(AdvancedStep::kPlan)) return;
+                if (file != kDocumentPartName && IsSound(m_damaged + FromUtf8(file))) sound.push_back(file);
             }
             // A folder that came through whole replaces the template's; otherwise each
             // sound file replaces its namesake and the template keeps the rest.
@@ -107,7 +122,7 @@ void PackagePlan::PreferRecoverableParts() {
 }
 
 bool PackagePlan::TakeFromDamaged(const std::string& part) {
-    if (part == kDocumentPart || part == kContentTypesPart || m_unmendable.count(part)) return false;
+    if (part == kDocumentPartName || part == kContentTypesPart || m_unmendable.count(part)) return false;
     // Every part asks for its relationships part, which is seldom there: a folder
     // found missing once ("word/media/_rels") is not asked again for each part.
     const std::size_t slash = part.rfind('/');
@@ -132,6 +147,7 @@ void PackagePlan::FollowRelationships() {
     std::deque<std::string> queue{""};
     std::unordered_set<std::string> reached{""};
     while (!queue.empty()) {
+        if (Stopped(AdvancedStep::kPlan)) return;
         const std::string source = queue.front();
         queue.pop_front();
         const std::string relsPart = RelationshipsPartOf(source);
@@ -142,7 +158,7 @@ void PackagePlan::FollowRelationships() {
         std::vector<PackageRelationship> all;
         // Without a relationships part of its own the package's is written anew.
         bool changed = !hasRelationships;
-        if (hasRelationships && !ReadRelationships(SourcePath(relsPart, relsCandidate->second.origin), all)) {
+        if (hasRelationships && !ReadRelationshipsOnce(SourcePath(relsPart, relsCandidate->second.origin), all)) {
             all.clear();
             changed = true;
         }
@@ -166,12 +182,13 @@ void PackagePlan::FollowRelationships() {
             }
             kept.push_back(std::move(r));
         }
-        if (source.empty() && !reached.count(kDocumentPart)) {
+        if (source.empty() && !reached.count(std::string(kDocumentPartName))) {
             // The package must lead to the rebuilt document whatever its relationships said.
-            kept.push_back({UnusedRelationshipId(kept, "rIdDocument"), std::string(kOfficeDocumentType), kDocumentPart, {}});
-            reached.insert(kDocumentPart);
-            m_candidates[kDocumentPart].kind = "officeDocument";
-            queue.push_back(kDocumentPart);
+            kept.push_back({UnusedRelationshipId(kept, "rIdDocument"), std::string(kOfficeDocumentType),
+                            std::string(kDocumentPartName), {}});
+            reached.emplace(kDocumentPartName);
+            m_candidates[std::string(kDocumentPartName)].kind = "officeDocument";
+            queue.emplace_back(kDocumentPartName);
             changed = true;
         }
         m_final.insert(relsPart);
@@ -200,7 +217,7 @@ void PackagePlan::CompleteContentTypes() {
         if (overridden.count(LowerAscii(part))) continue;
         const bool isRelationships = part.find("_rels/") != std::string::npos;
         const auto candidate = m_candidates.find(part);
-        const std::string kind = part == kDocumentPart         ? std::string("officeDocument")
+        const std::string kind = part == kDocumentPartName     ? std::string("officeDocument")
                                  : candidate != m_candidates.end() ? candidate->second.kind
                                                                    : std::string();
         const PackageContentTypes::Default* byExtension = m_contentTypes.FindDefault(part);
@@ -231,7 +248,7 @@ void PackagePlan::CompleteContentTypes() {
 
 const std::vector<PackageRelationship>& PackagePlan::DocumentRelationships() const {
     static const std::vector<PackageRelationship> kNone;
-    auto it = m_relationships.find(kDocumentPart);
+    auto it = m_relationships.find(std::string(kDocumentPartName));
     return it == m_relationships.end() ? kNone : it->second;
 }
 
@@ -246,11 +263,14 @@ void PackagePlan::CreateFoldersOf(const std::string& part, std::unordered_set<st
 }
 
 bool PackagePlan::Apply() const {
+    if (m_stopped) return false;
     for (const std::string& file : m_templateFiles) {
+        if (AdvancedStopRequested(AdvancedStep::kPartMoves)) return false;
         if (!m_final.count(file)) DeleteFileW(PathOf(file));
     }
     std::unordered_set<std::string> made;
     for (const std::string& part : m_final) {
+        if (AdvancedStopRequested(AdvancedStep::kPartMoves)) return false;
         auto it = m_candidates.find(part);
         if (it == m_candidates.end() || it->second.origin != Origin::kDamaged || m_referenceCuts.count(part)) continue;
         CreateFoldersOf(part, made);
@@ -261,6 +281,7 @@ bool PackagePlan::Apply() const {
     }
     if (!WriteMendedParts(made)) return false;
     for (const auto& [relsPart, source] : m_rewrittenRelationships) {
+        if (AdvancedStopRequested(AdvancedStep::kPartMoves)) return false;
         CreateFoldersOf(relsPart, made);
         if (!WriteRelationships(PathOf(relsPart), m_relationships.at(source))) return false;
     }
@@ -268,33 +289,95 @@ bool PackagePlan::Apply() const {
     return true;
 }
 
+bool PackagePlan::IsCarriedXmlPart(const std::string& part) const {
+    return part != kDocumentPartName && part != kContentTypesPart && !part.ends_with(".rels") &&
+           IsXmlPartName(FromUtf8(part)) && m_candidates.count(part);
+}
+
+std::vector<PackageRelationship> PackagePlan::StandingRelationships(const std::string& part) const {
+    std::vector<PackageRelationship> standing;
+    const auto found = m_relationships.find(part);
+    if (found == m_relationships.end()) return standing;
+    for (const PackageRelationship& r : found->second) {
+        if (r.IsExternal() || !m_unmendable.count(ResolveTarget(part, r.target))) standing.push_back(r);
+    }
+    return standing;
+}
+
+const PackagePlan::MendScan& PackagePlan::ScanForMending(const std::string& part, std::set<std::string> keptIds,
+                                                         const DanglingReferences& notes) {
+    MendScan& scan = m_mendScans[part];
+    // A part is read again only when what it may name has changed.
+    if (!scan.notes || scan.keptIds != keptIds || !scan.notes->SameNotesAs(notes)) {
+        scan.keptIds = std::move(keptIds);
+        scan.notes = notes;
+        scan.mendable =
+            FindDanglingReferenceCuts(SourcePath(part, m_candidates.at(part).origin), scan.keptIds, notes, scan.cuts);
+    }
+    return scan;
+}
+
+void PackagePlan::DropUnmendableParts() {
+    // Which parts name each part. A part that goes changes only what those may
+    // keep, and, when the document named it, which notes every part may name:
+    // only those are read again, and the package is not walked again for each
+    // part that goes.
+    std::unordered_map<std::string, std::vector<std::string>> namedBy;
+    for (const auto& [source, relationships] : m_relationships) {
+        for (const PackageRelationship& r : relationships) {
+            if (!r.IsExternal()) namedBy[ResolveTarget(source, r.target)].push_back(source);
+        }
+    }
+    const std::string document(kDocumentPartName);
+    DanglingReferences notes(StandingRelationships(document));
+    std::set<std::string> toRead = m_final;
+    while (!toRead.empty()) {
+        std::vector<std::string> unmendable;
+        for (const std::string& part : toRead) {
+            if (Stopped(AdvancedStep::kMending)) return;
+            if (!IsCarriedXmlPart(part)) continue;
+            if (!ScanForMending(part, RelationshipIds(StandingRelationships(part)), notes).mendable)
+                unmendable.push_back(part);
+        }
+        toRead.clear();
+        bool documentChanged = false;
+        for (const std::string& part : unmendable) {
+            m_unmendable.insert(part);
+            m_candidates.erase(part);
+            for (const std::string& source : namedBy[part]) {
+                documentChanged = documentChanged || source == document;
+                toRead.insert(source);
+            }
+        }
+        if (documentChanged) {
+            DanglingReferences now(StandingRelationships(document));
+            if (!now.SameNotesAs(notes)) toRead = m_final;
+            notes = std::move(now);
+        }
+    }
+}
+
 void PackagePlan::MendCarriedReferences() {
     m_unmendable.clear();
     m_mendScans.clear();
-    // A part that cannot be mended stays out; the relationships to it then go,
-    // and the parts that named it are looked at again.
+    DropUnmendableParts();
+    if (m_stopped) return;
+    if (!m_unmendable.empty()) FollowRelationships();
+    // The cuts of the parts that make the package, from the reads above; a part
+    // that cannot be mended after all stays out as well, and the package is
+    // walked again.
     for (;;) {
+        if (m_stopped) return;
         m_referenceCuts.clear();
         const DanglingReferences notes(DocumentRelationships());
         std::vector<std::string> unmendable;
         for (const std::string& part : m_final) {
-            if (part == kDocumentPart || part == kContentTypesPart || part.ends_with(".rels") ||
-                !IsXmlPartName(FromUtf8(part))) {
-                continue;
-            }
-            const auto candidate = m_candidates.find(part);
-            if (candidate == m_candidates.end()) continue;
+            if (Stopped(AdvancedStep::kMending)) return;
+            if (!IsCarriedXmlPart(part)) continue;
             const auto relationships = m_relationships.find(part);
             std::set<std::string> keptIds;
             if (relationships != m_relationships.end()) keptIds = RelationshipIds(relationships->second);
-            MendScan& scan = m_mendScans[part];
-            // A part is read again only when what it may name has changed.
-            if (!scan.notes || scan.keptIds != keptIds || !scan.notes->SameNotesAs(notes)) {
-                scan.keptIds = std::move(keptIds);
-                scan.notes = notes;
-                scan.mendable =
-                    FindDanglingReferenceCuts(SourcePath(part, candidate->second.origin), scan.keptIds, notes, scan.cuts);
-            }
+            const MendScan& scan = ScanForMending(part, std::move(keptIds), notes);
             if (!scan.mendable)
                 unmendable.push_back(part);
             else if (!scan.cuts.empty())
@@ -311,6 +394,7 @@ void PackagePlan::MendCarriedReferences() {
 
 bool PackagePlan::WriteMendedParts(std::unordered_set<std::string>& made) const {
     for (const auto& [part, cuts] : m_referenceCuts) {
+        if (AdvancedStopRequested(AdvancedStep::kPartMoves)) return false;
         CreateFoldersOf(part, made);
         if (!WriteWithoutRanges(SourcePath(part, m_candidates.at(part).origin), PathOf(part), cuts)) return false;
     }

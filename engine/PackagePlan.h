@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "engine/AdvancedStop.h"
 #include "engine/CarriedPartReferences.h"
 #include "engine/DanglingReferences.h"
 #include "engine/PackageContentTypes.h"
@@ -22,7 +23,8 @@
 
 class PackagePlan {
 public:
-    // Decides from what both folders hold; changes neither.
+    // Decides from what both folders hold; changes neither. Ends early on Stop,
+    // and Apply then fails.
     void Make(const CString& damagedFolder, const CString& templateFolder);
 
     // The relationships that word/document.xml keeps: each one's target is in the package.
@@ -31,7 +33,8 @@ public:
     // Makes the template folder the planned package: moves the chosen parts of the
     // damaged folder in, removes the template's parts that the package leaves out,
     // and writes the relationships and content types that had to change. False
-    // when one of those could not be written.
+    // when one of those could not be written, or when Stop was requested while the
+    // plan was made or applied (the template folder may then be part-way).
     bool Apply() const;
 
 private:
@@ -55,6 +58,25 @@ private:
     // Finds what each carried part must lose so that it names only what the
     // package holds, and leaves out the parts that cannot be mended so.
     void MendCarriedReferences();
+    // Leaves out the parts that cannot be mended, and those that cannot once
+    // others have gone, until none is left; reads each part again only when
+    // what it may name has changed.
+    void DropUnmendableParts();
+    // A part that may name what the package lacks: a carried XML part other
+    // than the document, the content types and the relationships parts.
+    bool IsCarriedXmlPart(const std::string& part) const;
+    // The kept relationships of part whose targets have not been left out since.
+    std::vector<PackageRelationship> StandingRelationships(const std::string& part) const;
+    struct MendScan;
+    // What part must lose to name only keptIds and the notes of notes; read
+    // again only when those differ from the last read's.
+    const MendScan& ScanForMending(const std::string& part, std::set<std::string> keptIds,
+                                   const DanglingReferences& notes);
+    // The relationships of the .rels file at path, read once for all walks of the
+    // package; false when it is not well-formed.
+    bool ReadRelationshipsOnce(const CString& path, std::vector<PackageRelationship>& relationships);
+    // True once Stop was requested; asks on behalf of step until then.
+    bool Stopped(AdvancedStep step);
     void CompleteContentTypes();
     // Writes the mended parts into the template folder; false when one failed.
     bool WriteMendedParts(std::unordered_set<std::string>& made) const;
@@ -78,6 +100,12 @@ private:
     std::map<std::string, MendScan> m_mendScans;
     std::map<std::string, std::vector<ByteRange>> m_referenceCuts;  // part -> the bytes it loses
     std::set<std::string> m_unmendable;                              // parts left out for what they name
+    struct ReadRelationshipsPart {
+        std::vector<PackageRelationship> relationships;
+        bool wellFormed = false;
+    };
+    std::unordered_map<std::string, ReadRelationshipsPart> m_readRelationships;  // by source path
     PackageContentTypes m_contentTypes;
     bool m_contentTypesChanged = false;
+    bool m_stopped = false;
 };

@@ -1,11 +1,13 @@
 // Packs the rebuilt template folder into a new package.
+#include "engine/AdvancedStop.h"
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 
-// Returns 0 when the folder is missing or the archive could not be written
-// completely: the save job then reports the repair as aborted instead of
-// announcing a package that does not exist. Nothing is left under archivePath
-// in that case (the writer renames its work only once it is whole).
+// Returns 0 when the folder is missing, the archive could not be written
+// completely or Stop was requested: the save job then reports the repair as
+// aborted instead of announcing a package that does not exist. Nothing is left
+// under archivePath in that case (the writer renames its work only once it is
+// whole).
 int CDocxXmlScanner::ZipFolder(CString archivePath, CString folder) {
     CFileFind finder;
     // An existing folder always yields its dot entries, so nothing found means no folder.
@@ -17,7 +19,8 @@ int CDocxXmlScanner::ZipFolder(CString archivePath, CString folder) {
         finder.Close();
         return 0;
     }
-    while (more) {
+    ZipWriterStopWhen(archive, [] { return AdvancedStopRequested(AdvancedStep::kZipping); });
+    while (more && !AdvancedStopRequested(AdvancedStep::kZipping)) {
         more = finder.FindNextFile();
         if (finder.IsDots()) continue;
         CString name = finder.GetFileName();
@@ -35,7 +38,7 @@ int CDocxXmlScanner::ZipFolder(CString archivePath, CString folder) {
 int CDocxXmlScanner::ZipSubfolder(HZIP archive, CString relativeName, CString fullPath) {
     CFileFind finder;
     BOOL more = finder.FindFile(fullPath + kPathSeparator + L"*");
-    while (more) {
+    while (more && !AdvancedStopRequested(AdvancedStep::kZipping)) {
         more = finder.FindNextFile();
         if (finder.IsDots()) continue;
         CString name = finder.GetFileName();

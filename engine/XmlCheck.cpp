@@ -62,7 +62,8 @@ const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std
     return nullptr;
 }
 
-bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement) {
+bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement,
+                 const std::function<bool()>& stopped) {
     CFile file;
     if (!file.Open(path, CFile::modeRead)) return false;
     std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kNameSeparator),
@@ -75,6 +76,7 @@ bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, X
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadChunk]);
     if (!buffer) return false;
     for (;;) {
+        if (stopped && stopped()) return false;
         const UINT got = file.Read(buffer.get(), kReadChunk);
         const bool last = got < kReadChunk;
         if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
@@ -83,7 +85,9 @@ bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, X
     }
 }
 
-bool IsWellFormedXmlFile(const CString& path) { return ReadXmlFile(path, nullptr); }
+bool IsWellFormedXmlFile(const CString& path, const std::function<bool()>& stopped) {
+    return ReadXmlFile(path, nullptr, stopped);
+}
 
 bool IsXmlPartName(std::wstring_view name) {
     const std::size_t dot = name.rfind(L'.');
@@ -376,6 +380,50 @@ void XmlFragmentCheck::MarkPrefixes(std::string_view text) {
     }
 }
 
+void XmlFragmentCheck::MarkNamePrefixes(std::string_view text) {
+    auto markName = [&](std::string_view name) {
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos || colon == 0) return;
+        auto found = m_byPrefix.find(name.substr(0, colon));
+        if (found == m_byPrefix.end() || m_declarations[found->second].needed) return;
+        m_declarations[found->second].needed = true;
+        m_needed.push_back(found->second);
+    };
+    auto isNameEnd = [](char c) { return IsBlankByte(c) || c == '=' || c == '>' || c == '/' || c == '<' || c == '"' || c == '\''; };
+    std::size_t at = text.find('<');
+    while (at != std::string_view::npos) {
+        // Comments, sections of character data and processing instructions name nothing.
+        std::string_view close;
+        if (text.compare(at, 4, "<!--") == 0) close = "-->";
+        else if (text.compare(at, 9, "<![CDATA[") == 0) close = "]]>";
+        else if (text.compare(at, 2, "<?") == 0) close = "?>";
+        else if (text.compare(at, 2, "<!") == 0) close = ">";
+        if (!close.empty()) {
+            const std::size_t end = text.find(close, at + 2);
+            if (end == std::string_view::npos) return;
+            at = text.find('<', end + close.size());
+            continue;
+        }
+        // A tag: its element's name, then each attribute's name, its values passed over.
+        std::size_t i = at + 1;
+        if (i < text.size() && text[i] == '/') ++i;
+        while (i < text.size() && text[i] != '>' && text[i] != '<') {
+            if (text[i] == '"' || text[i] == '\'') {
+                const std::size_t end = text.find(text[i], i + 1);
+                if (end == std::string_view::npos) return;
+                i = end + 1;
+            } else if (isNameEnd(text[i])) {
+                ++i;
+            } else {
+                const std::size_t begin = i;
+                while (i < text.size() && !isNameEnd(text[i])) ++i;
+                markName(text.substr(begin, i - begin));
+            }
+        }
+        at = i < text.size() && text[i] == '<' ? i : text.find('<', i);
+    }
+}
+
 std::string XmlFragmentCheck::ReducedOpening(const std::vector<std::size_t>& real) const {
     std::string opening(m_opening, 0, m_rootNameEnd);
     for (std::size_t index : m_needed) {
@@ -434,7 +482,7 @@ bool XmlFragmentCheck::Check(std::string_view fragment, const Filter* filter, st
         return Parse(m_opening, fragment, filter, cuts, state);
     }
     m_needed = m_always;
-    MarkPrefixes(fragment);
+    MarkNamePrefixes(fragment);
     bool standIns = false;
     for (std::size_t index : m_needed) standIns = standIns || !m_declarations[index].standIn.empty();
     std::vector<std::size_t> real;

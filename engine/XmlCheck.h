@@ -34,9 +34,11 @@ const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std
 // Reads a whole file through the parser, calling onElement for every start tag.
 // True when the file is well-formed, namespace-well-formed XML without a
 // document type declaration (package parts never have one, and refusing it
-// keeps entity expansion out).
-bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement);
-bool IsWellFormedXmlFile(const CString& path);
+// keeps entity expansion out). When stopped is given, it is asked before each
+// read of the file, and the reading gives false once it answers true.
+bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement,
+                 const std::function<bool()>& stopped = {});
+bool IsWellFormedXmlFile(const CString& path, const std::function<bool()>& stopped = {});
 
 // True for a part that the package holds as XML: ".xml" and ".rels", in any case.
 bool IsXmlPartName(std::wstring_view name);
@@ -47,8 +49,9 @@ bool IsXmlPartName(std::wstring_view name);
 // The opening is read once. A check does not parse the whole root start tag
 // again: a root may declare thousands of namespaces in tens of kilobytes, and a
 // document may have tens of thousands of blocks to check one by one. Each
-// fragment is checked under a root that declares only the prefixes the fragment
-// could use, with the same namespaces, which gives the same result.
+// fragment is checked under a root that declares only the prefixes of the
+// fragment's element and attribute names, with the same namespaces, which gives
+// the same result.
 class XmlFragmentCheck {
 public:
     // Decides which elements of a fragment are to be left out: asked at each
@@ -92,6 +95,12 @@ private:
     // Marks the declarations of the prefixes that text could use; adds each one
     // marked to m_needed.
     void MarkPrefixes(std::string_view text);
+    // The same for the prefixes of the element and attribute names in text, which
+    // are all that the parser resolves: text, values and comments that merely
+    // mention a prefix do not make a check declare it. Where text is well-formed
+    // it marks every prefix that the parser will look up; where it is not, the
+    // check fails under any root, so what is marked there does not matter.
+    void MarkNamePrefixes(std::string_view text);
     // The opening with a root that declares only the needed prefixes; a long
     // namespace is declared with its stand-in unless it is in real.
     std::string ReducedOpening(const std::vector<std::size_t>& real) const;

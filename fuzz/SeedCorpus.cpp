@@ -43,7 +43,141 @@ std::vector<std::pair<std::string, std::string>> SamplePackageFiles() {
             {"word/media/image1.png", IncompressibleBytes(300)}};
 }
 
+// The parts of a package that the Advanced chain carries over, each stored, so
+// that mutations reach their markup.
+const std::string kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const std::string kNamespaces =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+
+std::string Relationship(const std::string& id, const std::string& kind, const std::string& target,
+                         bool external = false) {
+    return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+           kind + "\" Target=\"" + target + "\"" + (external ? " TargetMode=\"External\"" : "") + "/>";
+}
+
+std::string Relationships(const std::string& relationships) {
+    return kXmlDeclaration + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+           relationships + "</Relationships>";
+}
+
+// A part whose root is w:<root> with the namespaces above.
+std::string Part(const std::string& root, const std::string& content, const std::string& rootAttributes = "") {
+    return kXmlDeclaration + "<w:" + root + " " + kNamespaces + rootAttributes + ">" + content + "</w:" + root + ">";
+}
+
+std::string Body(const std::string& blocks, const std::string& section = "") {
+    return Part("document", "<w:body>" + blocks + "<w:sectPr>" + section +
+                                "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr></w:body>");
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+std::string StoredPackage(const Files& parts) {
+    PackageBuilder b;
+    b.AddStored("[Content_Types].xml",
+                kXmlDeclaration +
+                    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+                    "Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                    "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Default Extension=\"png\" "
+                    "ContentType=\"image/png\"/><Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                    "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+    b.AddStored("_rels/.rels", Relationships(Relationship("rId1", "officeDocument", "word/document.xml")));
+    for (const auto& [name, bytes] : parts) b.AddStored(name, bytes);
+    return b.Build().bytes;
+}
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+
+Files CommentsWithPicture() {
+    return {{"word/document.xml",
+             Body(ParagraphXml("<w:commentRangeStart w:id=\"0\"/>" + RunXml("Noted") +
+                               "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>"))},
+            {"word/_rels/document.xml.rels", Relationships(Relationship("rId1", "comments", "comments.xml"))},
+            {"word/comments.xml",
+             Part("comments", "<w:comment w:id=\"0\" w:author=\"A\">" +
+                                  ParagraphXml(RunXml("See") + PictureRunXml("rId1") + PictureRunXml("rId2")) +
+                                  "</w:comment>")},
+            {"word/_rels/comments.xml.rels",
+             Relationships(Relationship("rId1", "image", "media/image1.png") +
+                           Relationship("rId2", "image", "media/missing.png"))},
+            {"word/media/image1.png", kPng}};
+}
+
 }  // namespace
+
+std::vector<Seed> RebuildSeeds() {
+    std::vector<Seed> seeds;
+    seeds.push_back({"comments-with-pictures.docx", StoredPackage(CommentsWithPicture())});
+    {
+        std::string cut = StoredPackage(CommentsWithPicture());
+        cut.resize(cut.size() * 2 / 3);
+        seeds.push_back({"comments-cut-short.docx", cut});
+    }
+    seeds.push_back(
+        {"header-footer-pictures.docx",
+         StoredPackage({{"word/document.xml",
+                         Body(ParagraphXml(RunXml("Body")),
+                              "<w:headerReference w:type=\"default\" r:id=\"rId2\"/>"
+                              "<w:footerReference w:type=\"default\" r:id=\"rId3\"/>")},
+                        {"word/_rels/document.xml.rels", Relationships(Relationship("rId2", "header", "header1.xml") +
+                                                                       Relationship("rId3", "footer", "footer1.xml"))},
+                        {"word/header1.xml", Part("hdr", ParagraphXml(RunXml("Head") + PictureRunXml("rId1")))},
+                        {"word/_rels/header1.xml.rels", Relationships(Relationship("rId1", "image", "media/image1.png"))},
+                        {"word/footer1.xml", Part("ftr", ParagraphXml(RunXml("Foot") + PictureRunXml("rId1")))},
+                        {"word/_rels/footer1.xml.rels", Relationships(Relationship("rId1", "image", "media/gone.png"))},
+                        {"word/media/image1.png", kPng}})});
+    seeds.push_back(
+        {"hyperlinks.docx",
+         StoredPackage({{"word/document.xml",
+                         Body(ParagraphXml("<w:hyperlink r:id=\"rId4\">" + RunXml("web") + "</w:hyperlink>") +
+                              ParagraphXml("<w:hyperlink w:anchor=\"here\">" + RunXml("inside") + "</w:hyperlink>"))},
+                        {"word/_rels/document.xml.rels",
+                         Relationships(Relationship("rId4", "hyperlink", "http://example.com/", true) +
+                                       Relationship("rId5", "footnotes", "footnotes.xml"))},
+                        {"word/footnotes.xml",
+                         Part("footnotes", "<w:footnote w:id=\"1\">" +
+                                               ParagraphXml("<w:hyperlink r:id=\"rId1\">" + RunXml("kept text") +
+                                                            "</w:hyperlink><w:hyperlink r:id=\"rId2\">" +
+                                                            RunXml("lost link") + "</w:hyperlink>") +
+                                               "</w:footnote>")},
+                        {"word/_rels/footnotes.xml.rels",
+                         Relationships(Relationship("rId1", "hyperlink", "http://example.org/", true) +
+                                       Relationship("rId2", "hyperlink", "missing.xml"))}})});
+    seeds.push_back(
+        {"repeated-ids.docx",
+         StoredPackage({{"word/document.xml",
+                         Body(ParagraphXml(RunXml("One") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>"))},
+                        {"word/_rels/document.xml.rels",
+                         Relationships(Relationship("rId1", "footnotes", "footnotes.xml") +
+                                       Relationship("rId1", "comments", "comments.xml") +
+                                       Relationship("rId2", "styles", "styles.xml"))},
+                        {"word/footnotes.xml",
+                         Part("footnotes", "<w:footnote w:id=\"1\">" + ParagraphXml(PictureRunXml("rId1")) + "</w:footnote>")},
+                        {"word/_rels/footnotes.xml.rels",
+                         Relationships(Relationship("rId1", "image", "media/image1.png") +
+                                       Relationship("rId1", "image", "media/image2.png"))},
+                        {"word/comments.xml", Part("comments", "")},
+                        {"word/styles.xml", Part("styles", "")},
+                        {"word/media/image1.png", kPng}})});
+    {
+        // Parts that each name the next on their root; the last names what it
+        // lacks, so all of them go, one after the other.
+        Files files = {{"word/document.xml", Body(ParagraphXml(RunXml("Chain")))},
+                       {"word/_rels/document.xml.rels", Relationships(Relationship("rId1", "header", "part1.xml"))}};
+        for (int i = 1; i <= 3; ++i) {
+            const std::string name = "part" + std::to_string(i) + ".xml";
+            files.push_back({"word/" + name, Part("hdr", ParagraphXml(RunXml(name)), " r:id=\"rIdNext\"")});
+            if (i < 3) {
+                files.push_back({"word/_rels/" + name + ".rels",
+                                 Relationships(Relationship("rIdNext", "header", "part" + std::to_string(i + 1) + ".xml"))});
+            }
+        }
+        seeds.push_back({"unmendable-chain.docx", StoredPackage(files)});
+    }
+    return seeds;
+}
 
 std::vector<Seed> PackageSeeds() {
     std::vector<Seed> seeds;
@@ -135,7 +269,8 @@ std::vector<Seed> DocumentSeeds() {
 }
 
 const std::vector<SeedSet>& SeedSets() {
-    static const std::vector<SeedSet> sets = {{"packages", PackageSeeds}, {"documents", DocumentSeeds}};
+    static const std::vector<SeedSet> sets = {
+        {"packages", PackageSeeds}, {"documents", DocumentSeeds}, {"rebuilds", RebuildSeeds}};
     return sets;
 }
 

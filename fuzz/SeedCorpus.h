@@ -17,6 +17,10 @@ struct Seed {
 // target runs hundreds of times a second from them.
 std::vector<Seed> PackageSeeds();
 std::vector<Seed> DocumentSeeds();
+// Packages for the Advanced chain, their parts stored: carried comments, headers
+// and footers with pictures, hyperlinks, relationships to missing parts,
+// repeated Ids and parts that cannot be mended.
+std::vector<Seed> RebuildSeeds();
 
 struct SeedSet {
     const char* name;  // as fuzz/targets.txt names it; also the seed program's folder

@@ -206,6 +206,7 @@ struct ZipWriterArchive {
     dev_t device = 0;
     ino_t inode = 0;
     bool failed = false;
+    bool (*stopped)() = nullptr;
     // Bytes not yet written, which belong at file offset pendingStart onwards.
     std::vector<unsigned char> pending;
     ULONGLONG pendingStart = 0;
@@ -330,7 +331,7 @@ private:
     struct stat m_stat {};
 };
 
-enum class DataResult { kWritten, kUnreadable, kTooLarge };
+enum class DataResult { kWritten, kUnreadable, kTooLarge, kStopped };
 
 // Compresses or copies the source's data into the archive.
 DataResult AppendData(ZipWriterArchive& a, SourceFile& source, ZipWriterEntry& e) {
@@ -346,6 +347,7 @@ DataResult AppendData(ZipWriterArchive& a, SourceFile& source, ZipWriterEntry& e
     if (a.input.size() < blockSize) a.input.resize(blockSize);
     if (a.output.size() < blockSize) a.output.resize(blockSize);
     for (;;) {
+        if (a.stopped && a.stopped()) return DataResult::kStopped;
         ssize_t n = source.Read(a.input.data(), a.input.size());
         if (n < 0) return DataResult::kUnreadable;
         total += static_cast<ULONGLONG>(n);
@@ -413,7 +415,7 @@ BOOL AddFile(ZipWriterArchive& a, const CString& entryName, const CString& sourc
         // A source that breaks off while read is left out as if it could not be
         // opened; one too large for the 32-bit fields leaves an incomplete archive.
         a.RollBack(e.localHeaderOffset);
-        if (result == DataResult::kTooLarge) a.failed = true;
+        if (result == DataResult::kTooLarge || result == DataResult::kStopped) a.failed = true;
         return FALSE;
     }
     a.PatchAt(e.localHeaderOffset, LocalHeader(e, times));
@@ -423,6 +425,7 @@ BOOL AddFile(ZipWriterArchive& a, const CString& entryName, const CString& sourc
 }
 
 BOOL Finish(ZipWriterArchive& a) {
+    if (a.stopped && a.stopped()) a.failed = true;
     ULONGLONG directoryOffset = a.Position();
     std::vector<unsigned char> directory;
     for (const ZipWriterEntry& e : a.entries) AppendCentralHeader(directory, e);
@@ -490,6 +493,10 @@ BOOL ZipWriterAddFile(HZIP archive, const CString& entryName, const CString& sou
         archive->failed = true;  // out of memory part-way: the archive cannot be trusted
         return FALSE;
     }
+}
+
+void ZipWriterStopWhen(HZIP archive, bool (*stopped)()) {
+    if (archive) archive->stopped = stopped;
 }
 
 BOOL ZipWriterClose(HZIP archive) {

@@ -20,6 +20,11 @@ HZIP ZipWriterCreate(const CString& path);
 // file (links are not followed) or cannot be read, or the archive already failed.
 // A null handle does nothing.
 BOOL ZipWriterAddFile(HZIP archive, const CString& entryName, const CString& sourcePath);
+// From now on asks stopped() once per block of data and before the end: once it
+// gives true the archive fails as if a write had, so that ZipWriterClose gives
+// FALSE and leaves nothing, and a large file does not hold up a Stop. A null
+// handle does nothing.
+void ZipWriterStopWhen(HZIP archive, bool (*stopped)());
 // Writes the central directory and the end record, closes and frees the handle.
 // TRUE when the whole archive was written and now stands under its name; FALSE
 // (and no new file under that name) when any write failed. A null handle gives FALSE.

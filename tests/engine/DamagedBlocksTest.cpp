@@ -75,6 +75,9 @@ std::vector<RowsCase> RowsCases() {
         {"a garbled head gives way to a bare table start", "<w:tbl><w:tblPr \xFF/>" + Row("a"), "<w:tbl>" + Row("a") + "</w:tbl>"},
         {"rows longer than a stretch are checked alone", kHead + longRow + Row("b\xFF") + Row("c"),
          kHead + longRow + Row("c") + "</w:tbl>"},
+        {"rows are checked under the head's own open table start tag",
+         "<w:tbl xmlns:q=\"urn:q\"><w:tblPr q:a='>'><!-- <w:tbl> --></w:tblPr>" + Row("<q:b/>") + Row("b\xFF"),
+         "<w:tbl xmlns:q=\"urn:q\"><w:tblPr q:a='>'><!-- <w:tbl> --></w:tblPr>" + Row("<q:b/>") + "</w:tbl>"},
         {"no whole row gives nothing", kHead + "<w:tr><w:tc>", ""},
         {"no row well-formed gives nothing", kHead + Row("\xFF"), ""},
     };

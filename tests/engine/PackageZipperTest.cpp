@@ -32,6 +32,7 @@ ZipArchiveContents ReadArchive(const CString& path) {
 }  // namespace
 
 TEST(ZipFolder, NamesEveryFileByItsRelativePathDepthFirst) {
+    TestApp app;  // a running job: the zipping ends early on Stop
     TempFolder root;
     MakeTree(root.Path(), {"pkg", "pkg/_rels", "pkg/word", "pkg/word/_rels", "pkg/word/theme", "pkg/docProps",
                            "pkg/empty", "pkg/empty/inner", "outside"},
@@ -63,6 +64,7 @@ TEST(ZipFolder, NamesEveryFileByItsRelativePathDepthFirst) {
 }
 
 TEST(ZipFolder, AnEmptyFolderGivesAnArchiveOfTheEndRecordAlone) {
+    TestApp app;  // a running job: the zipping ends early on Stop
     TempFolder root;
     MakeTree(root.Path(), {"pkg", "pkg/empty"}, {});
     CDocxXmlScanner scanner;
@@ -74,6 +76,7 @@ TEST(ZipFolder, AnEmptyFolderGivesAnArchiveOfTheEndRecordAlone) {
 
 // The save job announces a repair only when the package really stands under its name.
 TEST(ZipFolder, ReportsZeroAndLeavesNoArchiveWhenThePackageCannotBeWritten) {
+    TestApp app;  // a running job: the zipping ends early on Stop
     struct Case {
         const char* name;
         const wchar_t* folder;
@@ -106,6 +109,7 @@ TEST(ZipFolder, ReportsZeroAndLeavesNoArchiveWhenThePackageCannotBeWritten) {
 }
 
 TEST(ZipFolder, ReplacesAnEarlierPackageOfTheSameName) {
+    TestApp app;  // a running job: the zipping ends early on Stop
     TempFolder root;
     MakeTree(root.Path(), {"pkg"}, {{"pkg/a.xml", "<a/>"}, {"out.docx", "an earlier package"}});
     CDocxXmlScanner scanner;

@@ -70,6 +70,7 @@ protected:
 
     std::string RebuiltDocument() const { return ReadFileBytes(templ + L"word/document.xml"); }
 
+    TestApp app;  // a running job: the rebuild ends early on Stop
     TempFolder root;
     CString damaged, templ;
     CDocxXmlScanner scanner;
@@ -720,7 +721,6 @@ std::vector<DamagedCase> DamagedCases() {
 class RebuildDamaged : public RebuildFixture, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(RebuildDamaged, KeepsWholeRowsAndRunsInAWellFormedBody) {
-    TestApp app;
     const std::string document = kTemplatePrefix + "<w:body>" + GetParam().body;
     ASSERT_TRUE(WriteFileBytes(damaged + L"word/document.xml", document));
     ASSERT_EQ(scanner.OpenDocumentXml(damaged + L"word/document.xml"), 1);
