@@ -100,6 +100,9 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         }
         std::string opening = declaration + root + kBodyStartTag;
         std::string().swap(prefix);
+        // The page background stands between the root and the body, found as the
+        // root was: in the damaged document's own head.
+        std::string background = m_File.IsOpen() ? FindDocumentBackground(m_File) : std::string();
         // Every copied block must be well-formed in the document it goes into:
         // bytes cut by the end of the data, garbled by the damage or using a prefix
         // that the root does not declare would make the whole part unreadable.
@@ -110,13 +113,19 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         CFile file;
         if (!file.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
         BufferedFileOutput out(file, kFlushSize);
-        out.Bytes(opening);
+        std::vector<XmlFragmentCheck::Range> cuts;
+        if (!background.empty() && check.Check(background, &dangling, cuts)) {
+            out.Bytes(std::string_view(opening).substr(0, opening.size() - (sizeof(kBodyStartTag) - 1)));
+            WriteWithout(out, background, cuts);
+            out.Bytes(kBodyStartTag);
+        } else {
+            out.Bytes(opening);
+        }
         // Blocks that are well-formed one after the other are well-formed together.
         // Only when a batch fails is each of its blocks checked alone, and those
         // that fail are left out.
         std::string batch;
         std::vector<std::size_t> blockEnds;
-        std::vector<XmlFragmentCheck::Range> cuts;
         auto writeBatch = [&] {
             if (check.Check(batch, &dangling, cuts)) {
                 WriteWithout(out, batch, cuts);
