@@ -29,8 +29,10 @@ constexpr LONGLONG kProgressStep = 100;
 // Every block tag begins with "<" and holds no other, and the shortest ("<w:p>")
 // is 5 bytes long: a file has at most one marker per 5 bytes.
 constexpr LONGLONG kFewestBytesPerMarker = 5;
-// The scan gathers the hits of this many offsets at a time.
-constexpr LONGLONG kScanPiece = 1 << 20;
+// The scan gathers the hits of this many offsets at a time: no more than the
+// probe's buffer holds after the search, so that reading each paragraph's start
+// tag to its end finds the bytes there instead of filling the buffer again.
+constexpr LONGLONG kScanPiece = 1 << 19;
 }  // namespace
 
 CDocxXmlScanner::CDocxXmlScanner() = default;
@@ -71,7 +73,7 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
     // Offsets are recorded as 32-bit values, so a larger file is scanned up to there.
     const LONGLONG end = std::min<LONGLONG>(length, INT_MAX);
     static const TagSpec kBlockTags[] = {
-        {"<w:p", 0, kParaStartWindow, TagSpec::ElementStart},
+        {"<w:p", 0, kParaStartWindow, TagSpec::AnyStart},
         {"</w:p>", kParaEndDistance, kParaEndWindow},
         {"<w:tbl>", kTableStartDistance, kTableStartWindow},
         {"</w:tbl>", kTableEndDistance, kTableEndWindow},
@@ -108,6 +110,11 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
             if (!reach(hit.offset)) return 1;
             m_CurMarker.m_strName = kNames[hit.kind];
             m_CurMarker.m_nOffset = static_cast<int>(hit.offset);
+            if (hit.kind == 0) {
+                // "<w:p .../>" is an empty paragraph with no "</w:p>" of its own.
+                bool selfClosing = false;
+                if (m_Probe.StartTagEnd(hit.offset, selfClosing) >= 0 && selfClosing) m_CurMarker.m_strName = kParaEmpty;
+            }
             m_Markers.push_back(m_CurMarker);
         }
         if (to >= nextProgress && !reach(to)) return 1;
@@ -117,16 +124,6 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
 }
 
 namespace {
-// Where the tag of a marker lies.
-LONGLONG TagOf(const BlockMarker& marker) {
-    switch (marker.m_strName.kind()) {
-        case MarkerName::ParaEnd: return LONGLONG{marker.m_nOffset} + kParaEndDistance;
-        case MarkerName::TableStart: return LONGLONG{marker.m_nOffset} + kTableStartDistance;
-        case MarkerName::TableEnd: return LONGLONG{marker.m_nOffset} + kTableEndDistance;
-        default: return marker.m_nOffset;
-    }
-}
-
 // Every TableStart that a TableEnd closes, counting the tables nested between,
 // as (index of the start, index of the end), by the start. One pass with a
 // stack of open starts, so that many tables without ends cost no more than
@@ -153,6 +150,7 @@ void CDocxXmlScanner::CollapseTableMarkers() {
     if (m_Markers.empty()) return;
     try {
         CollapseTables();
+        CollapseParagraphs();
     } catch (const std::bad_alloc&) {
         FailForMemory();
     }
@@ -184,13 +182,13 @@ void CDocxXmlScanner::CollapseTables() {
             if (ownEnd < ownEnds.size() && ownEnds[ownEnd].first == current) {
                 next = ownEnds[ownEnd].second;
             } else {
-                const LONGLONG rowsEnd = walk.WholeRowsEnd(TagOf(marker));
+                const LONGLONG rowsEnd = walk.WholeRowsEnd(MarkedTagOffset(marker));
                 std::size_t inside = 0;
                 after.clear();
                 // A marker whose probe lies before the end may still have its tag
                 // after it; only the tags tell what belongs to the table.
                 for (; rowsEnd >= 0 && next < size && markers[next].m_nOffset < rowsEnd; ++next) {
-                    if (TagOf(markers[next]) < rowsEnd) {
+                    if (MarkedTagOffset(markers[next]) < rowsEnd) {
                         ++inside;
                     } else {
                         after.push_back(markers[next]);
@@ -210,6 +208,36 @@ void CDocxXmlScanner::CollapseTables() {
     }
     for (; next < size; ++next, ++kept) {
         if (kept != next) markers[kept] = std::move(markers[next]);
+    }
+    markers.resize(kept);
+}
+
+void CDocxXmlScanner::CollapseParagraphs() {
+    // A paragraph is its ParaStart and its own ParaEnd: the paragraphs of the text
+    // boxes and shapes it anchors, and every marker between, are removed, so the
+    // paragraph is copied and read whole, box and all, and the box's paragraphs
+    // never stand as body paragraphs of their own. One pass with a stack of open
+    // starts: an end closes the latest open start and drops the markers kept
+    // since it, so no marker is visited twice. A start that no end closes (the
+    // damage took its end) stays with everything after it, as it stands.
+    std::vector<BlockMarker>& markers = m_Markers;
+    const std::size_t size = markers.size();
+    std::vector<std::uint32_t> open;  // where the open starts stand among the kept markers
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    for (; next < size; ++next) {
+        if ((next & 0xFFF) == 0 && IsStopRequested()) break;
+        const BlockMarker marker = markers[next];
+        if (marker.m_strName == kParaStart) {
+            open.push_back(static_cast<std::uint32_t>(kept));
+        } else if (marker.m_strName == kParaEnd && !open.empty()) {
+            kept = open.back() + 1;
+            open.pop_back();
+        }
+        markers[kept++] = marker;
+    }
+    for (; next < size; ++next, ++kept) {
+        if (kept != next) markers[kept] = markers[next];
     }
     markers.resize(kept);
 }
