@@ -1,5 +1,6 @@
 // Opening word/document.xml, the block scan and the collapse of table markers.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -12,6 +13,8 @@
 #include "platform/core/WinApp.h"
 
 namespace {
+// Paragraphs nested in text boxes in paragraphs, as deep as pairing follows them.
+constexpr std::size_t kDeepestParagraphNesting = 64;
 // One probe covers four consecutive windows, one per block tag.
 constexpr std::size_t kParaStartWindow = 12;  // "<w:p" and its first attribute bytes
 constexpr std::size_t kParaEndWindow = 6;     // "</w:p>"
@@ -220,19 +223,26 @@ void CDocxXmlScanner::CollapseParagraphs() {
     // starts: an end closes the latest open start and drops the markers kept
     // since it, so no marker is visited twice. A start that no end closes (the
     // damage took its end) stays with everything after it, as it stands.
+    // Only the latest open starts are held: text boxes nest a few deep, while
+    // damaged markup may leave a start without an end every few bytes. A start
+    // pushed out of the ring counts as one that no end closes.
     std::vector<BlockMarker>& markers = m_Markers;
     const std::size_t size = markers.size();
-    std::vector<std::uint32_t> open;  // where the open starts stand among the kept markers
+    std::array<std::uint32_t, kDeepestParagraphNesting> open;  // where the open starts stand among the kept markers
+    std::size_t openCount = 0, newest = 0;
     std::size_t kept = 0;
     std::size_t next = 0;
     for (; next < size; ++next) {
         if ((next & 0xFFF) == 0 && IsStopRequested()) break;
         const BlockMarker marker = markers[next];
         if (marker.m_strName == kParaStart) {
-            open.push_back(static_cast<std::uint32_t>(kept));
-        } else if (marker.m_strName == kParaEnd && !open.empty()) {
-            kept = open.back() + 1;
-            open.pop_back();
+            newest = (newest + 1) % open.size();
+            open[newest] = static_cast<std::uint32_t>(kept);
+            openCount = std::min(openCount + 1, open.size());
+        } else if (marker.m_strName == kParaEnd && openCount > 0) {
+            kept = open[newest] + 1;
+            newest = (newest + open.size() - 1) % open.size();
+            --openCount;
         }
         markers[kept++] = marker;
     }

@@ -22,6 +22,9 @@ constexpr std::size_t kRunPropsStartLength = sizeof(kRunPropsStart) - 1;
 constexpr std::size_t kTextStartWindow = 5;  // "<w:t" and ">" or a blank
 constexpr std::size_t kTextTagName = 4;      // "<w:t": what follows is read with the text
 constexpr char kTextEnd[] = "</w:t>";        // looked for 5 bytes after the probe
+// The fewest bytes from a paragraph's start to the end of a text in it: "<w:p>"
+// and "<w:t>x" before the "</w:t>" that a probe this far finds.
+constexpr LONGLONG kShortestTextParagraph = sizeof("<w:p><w:t>x") - 1 - kTextStartWindow;
 // The alternatives of one content and their branches.
 constexpr std::string_view kAlternativeStart = "<mc:AlternateContent";
 constexpr std::string_view kAlternativeEnd = "</mc:AlternateContent>";
@@ -166,7 +169,9 @@ RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
             // to the end of the data.
             const bool whole = next && next->m_strName == kParaEnd;
             const LONGLONG end = whole ? next->m_nOffset : next ? MarkedTagOffset(*next) - 1 : last;
-            if (end >= marker.m_nOffset) {
+            // Damaged markup may leave a start without an end every few bytes:
+            // one too short to hold a text is not searched.
+            if (end >= marker.m_nOffset && (whole || end - marker.m_nOffset >= kShortestTextParagraph)) {
                 if (IsNumberedParagraph(marker.m_nOffset, static_cast<int>(end))) m_CurProps.m_bNumbered = true;
                 ParseParagraphRuns(marker.m_nOffset, static_cast<int>(end));
             }
@@ -282,14 +287,6 @@ void CDocxXmlScanner::ApplyRunProperties(std::string_view block) {
 
 int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     if (end < start) return 0;  // no buffer has a negative length
-    const std::size_t length = static_cast<std::size_t>(end - start);
-    char* paragraph = AllocateScanBuffer(length + 1);
-    if (!paragraph) return 0;
-    std::string_view text = ReadBytes(paragraph, start, length);
-    bool found = false;
-    std::string_view align = scan_text::FindValue(text, "<w:jc w:val=", found);
-    m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
-
     // A closing tag pairs with the last opening tag seen since the previous pair.
     // One met while no opening tag is pending (damaged markup) gives nothing:
     // pairing it with position 0 would read from the head of the file.
@@ -310,6 +307,18 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     std::vector<TagHit>& hits = m_RunHits;
     hits.clear();
     m_Probe.FindTags(start, end, kRunTags, hits);
+    // A paragraph without a run's tag gives no record, and its alignment reaches
+    // none: its bytes are not read, which spares a buffer per empty paragraph.
+    if (hits.empty()) {
+        m_CurProps.m_strAlign = NullText();
+        return 1;
+    }
+    const std::size_t length = static_cast<std::size_t>(end - start);
+    char* paragraph = AllocateScanBuffer(length + 1);
+    if (!paragraph) return 0;
+    bool found = false;
+    std::string_view align = scan_text::FindValue(ReadBytes(paragraph, start, length), "<w:jc w:val=", found);
+    m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
     LONGLONG propsStart = 0, propsEnd = 0, textStart = 0, textEnd = 0;
     bool propsOpen = false, textOpen = false;
     // A shape or text box comes as alternatives of the same content (a drawing
