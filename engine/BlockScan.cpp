@@ -240,9 +240,18 @@ void CDocxXmlScanner::CollapseParagraphs() {
             open[newest] = static_cast<std::uint32_t>(kept);
             openCount = std::min(openCount + 1, open.size());
         } else if (marker.m_strName == kParaEnd && openCount > 0) {
-            kept = open[newest] + 1;
+            const std::size_t start = open[newest];
             newest = (newest + open.size() - 1) % open.size();
             --openCount;
+            // Paragraphs stand in a paragraph only inside a text box. Without one
+            // before the first of them, the start lost its own end to damage and
+            // this end lost its start: both stay as they are, and so does all
+            // between. The bytes looked at lie before the first marker inside,
+            // so no byte is looked at twice.
+            if (kept == start + 1 ||
+                HoldsTextBox(markers[start].m_nOffset, MarkedTagOffset(markers[start + 1]))) {
+                kept = start + 1;
+            }
         }
         markers[kept++] = marker;
     }
@@ -250,4 +259,12 @@ void CDocxXmlScanner::CollapseParagraphs() {
         if (kept != next) markers[kept] = markers[next];
     }
     markers.resize(kept);
+}
+
+bool CDocxXmlScanner::HoldsTextBox(LONGLONG from, LONGLONG to) {
+    static const TagSpec kTextBoxContent[] = {{"<w:txbxContent", 0, sizeof("<w:txbxContent"), TagSpec::ElementStart}};
+    std::vector<TagHit>& hits = m_ProbeHits;
+    hits.clear();
+    m_Probe.FindTags(from, to - 1, kTextBoxContent, hits);
+    return !hits.empty();
 }

@@ -40,7 +40,7 @@ public:
     // markers after that row are kept. Then pairs every ParaStart with its own
     // ParaEnd in the same way (the paragraphs of text boxes and shapes nested in
     // it counted); a ParaStart that no end closes is kept with the markers after
-    // it. Running out of memory leaves the scanner failed and empty (see Failed).
+    // it, and so is one whose end would take in paragraphs that no text box holds. Running out of memory leaves the scanner failed and empty (see Failed).
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and
@@ -167,6 +167,8 @@ private:
     int ScanBlockMarkersWithin();
     void CollapseTables();
     void CollapseParagraphs();
+    // Whether a text box's content starts between the offsets from and to.
+    bool HoldsTextBox(LONGLONG from, LONGLONG to);
     RunRecordList ExtractRunsWithin();
     bool m_bFailed = false;
 };

@@ -293,6 +293,11 @@ std::vector<StructureCase> CutCases() {
                      {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
     cases.push_back({"paragraph cut between runs", head + threeRuns.substr(0, threeRuns.find("<w:r><w:t>three")),
                      {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
+    cases.push_back({"damage took one paragraph's end and a later one's start",
+                     head + "<w:p w:rsidR=\"1\">" + RunXml("lost end") + ParagraphXml(RunXml("middle")) +
+                         RunXml("lost start") + "</w:p>" + ParagraphXml(RunXml("after")),
+                     {TextRun(L"before"), kEnd, TextRun(L"lost end"), kEnd, TextRun(L"middle"), kEnd, TextRun(L"after"),
+                      kEnd}});
     cases.push_back({"paragraph cut in its start tag", head + "<w:p w:rsidR=\"00",
                      {TextRun(L"before"), kEnd, kEnd}});
     return cases;
