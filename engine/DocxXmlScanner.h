@@ -78,9 +78,12 @@ public:
 
     // Writes templateFolder's word/document.xml from an XML declaration, the
     // damaged document's own root start tag (the template's when it is not found
-    // whole) and the recovered paragraph and table ranges that are well-formed in
-    // it (of a table garbled inside, its well-formed rows; of the paragraph cut by
-    // the end of the data, its text up to its last whole run), then makes templateFolder a consistent package of the damaged package's
+    // whole), its page background when whole, and the recovered paragraph and
+    // table ranges that are well-formed in it (a paragraph with the text boxes it
+    // anchors; an empty paragraph's one tag as it stands; of a table garbled
+    // inside, its well-formed rows; of a paragraph without its own end, its text
+    // up to its last whole run before the next marker or the end of the data),
+    // then makes templateFolder a consistent package of the damaged package's
     // sound parts and what their relationships reach. 1 when the document was
     // written whole and the parts were moved; 0 when the template's document
     // cannot be read or has no body, or a part could not be written whole (a full
