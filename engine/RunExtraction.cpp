@@ -290,6 +290,9 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     // A closing tag pairs with the last opening tag seen since the previous pair.
     // One met while no opening tag is pending (damaged markup) gives nothing:
     // pairing it with position 0 would read from the head of the file.
+    // The run tags, then those of alternative contents, which are looked for only
+    // in a paragraph that holds one: most hold none, and every tag more costs the
+    // search time at each "<".
     static const TagSpec kRunTags[] = {
         {kRunPropsStart, 0, kRunPropsStartLength},
         {kRunPropsEnd, kRunPropsStartLength, sizeof(kRunPropsEnd) - 1},
@@ -306,7 +309,8 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     // Cell paragraphs are parsed while the cell's own hits are in use.
     std::vector<TagHit>& hits = m_RunHits;
     hits.clear();
-    m_Probe.FindTags(start, end, kRunTags, hits);
+    constexpr std::size_t kRunTagCount = 4;
+    m_Probe.FindTags(start, end, std::span(kRunTags).first(kRunTagCount), hits);
     // A paragraph without a run's tag gives no record, and its alignment reaches
     // none: its bytes are not read, which spares a buffer per empty paragraph.
     if (hits.empty()) {
@@ -316,9 +320,14 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     const std::size_t length = static_cast<std::size_t>(end - start);
     char* paragraph = AllocateScanBuffer(length + 1);
     if (!paragraph) return 0;
+    const std::string_view bytes = ReadBytes(paragraph, start, length);
     bool found = false;
-    std::string_view align = scan_text::FindValue(ReadBytes(paragraph, start, length), "<w:jc w:val=", found);
+    std::string_view align = scan_text::FindValue(bytes, "<w:jc w:val=", found);
     m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
+    if (bytes.find(kAlternativeStart) != std::string_view::npos) {
+        hits.clear();
+        m_Probe.FindTags(start, end, kRunTags, hits);
+    }
     LONGLONG propsStart = 0, propsEnd = 0, textStart = 0, textEnd = 0;
     bool propsOpen = false, textOpen = false;
     // A shape or text box comes as alternatives of the same content (a drawing
