@@ -263,8 +263,13 @@ void CDocxXmlScanner::CollapseParagraphs() {
 
 bool CDocxXmlScanner::HoldsTextBox(LONGLONG from, LONGLONG to) {
     static const TagSpec kTextBoxContent[] = {{"<w:txbxContent", 0, sizeof("<w:txbxContent"), TagSpec::ElementStart}};
+    // Piece by piece, so that the hits held stay few whatever the bytes hold.
+    constexpr LONGLONG kPiece = 64 << 10;
     std::vector<TagHit>& hits = m_ProbeHits;
-    hits.clear();
-    m_Probe.FindTags(from, to - 1, kTextBoxContent, hits);
-    return !hits.empty();
+    for (LONGLONG first = from; first < to; first += kPiece) {
+        hits.clear();
+        m_Probe.FindTags(first, std::min(to, first + kPiece) - 1, kTextBoxContent, hits);
+        if (!hits.empty()) return true;
+    }
+    return false;
 }
