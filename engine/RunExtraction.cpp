@@ -324,7 +324,9 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     bool found = false;
     std::string_view align = scan_text::FindValue(bytes, "<w:jc w:val=", found);
     m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
-    if (bytes.find(kAlternativeStart) != std::string_view::npos) {
+    // Searched from its capital, which few bytes of markup hold, rather than from
+    // its "<", which every tag does; a text that names it costs a second search.
+    if (bytes.find(kAlternativeStart.substr(sizeof("<mc:") - 1)) != std::string_view::npos) {
         hits.clear();
         m_Probe.FindTags(start, end, kRunTags, hits);
     }
@@ -504,6 +506,20 @@ void CDocxXmlScanner::ProcessTableCells() {
 }
 
 void CDocxXmlScanner::ProcessCellParagraphs() {
+    // Most cells hold paragraphs one after the other: each start is followed by
+    // its own end, and they are read so, without pairing by nesting.
+    const auto nested = std::adjacent_find(m_CellParaTags.begin(), m_CellParaTags.end(),
+                                           [](const TagPosition& a, const TagPosition& b) {
+                                               return a.m_chKind == 'S' && b.m_chKind == 'S';
+                                           });
+    if (nested == m_CellParaTags.end()) {
+        for (std::size_t j = 0; j + 1 < m_CellParaTags.size() && !IsStopRequested(); ++j) {
+            if (m_CellParaTags[j].m_chKind == 'S' && m_CellParaTags[j + 1].m_chKind == 'E') {
+                ParseParagraphRuns(m_CellParaTags[j].m_nOffset, m_CellParaTags[j + 1].m_nOffset);
+            }
+        }
+        return;
+    }
     // An empty paragraph of one tag holds no text and has no end tag to pair with;
     // left in, it would take the end of a paragraph whose box it stands in.
     std::erase_if(m_CellParaTags, [&](const TagPosition& tag) {
