@@ -6,10 +6,10 @@
 
 // The name of a block marker. A document of short paragraphs has a marker every
 // few bytes, so the name is kept as one byte; it reads and compares as the text
-// it stands for ("ParaStart", "ParaEnd", "TableStart" or "TableEnd").
+// it stands for ("ParaStart", "ParaEnd", "ParaEmpty", "TableStart" or "TableEnd").
 class MarkerName {
 public:
-    enum Kind : std::uint8_t { None, ParaStart, ParaEnd, TableStart, TableEnd, Other };
+    enum Kind : std::uint8_t { None, ParaStart, ParaEnd, TableStart, TableEnd, ParaEmpty, Other };
 
     constexpr MarkerName() = default;
     constexpr explicit MarkerName(Kind kind) : m_kind(kind) {}
@@ -20,7 +20,7 @@ public:
 
     constexpr Kind kind() const { return m_kind; }
     std::wstring_view Text() const {
-        constexpr std::wstring_view kTexts[] = {L"", L"ParaStart", L"ParaEnd", L"TableStart", L"TableEnd", L"?"};
+        constexpr std::wstring_view kTexts[] = {L"", L"ParaStart", L"ParaEnd", L"TableStart", L"TableEnd", L"ParaEmpty", L"?"};
         return kTexts[m_kind];
     }
     operator std::wstring() const { return std::wstring(Text()); }
@@ -31,7 +31,7 @@ public:
 private:
     static Kind KindOf(std::wstring_view text) {
         if (text.empty()) return None;
-        for (Kind k : {ParaStart, ParaEnd, TableStart, TableEnd}) {
+        for (Kind k : {ParaStart, ParaEnd, TableStart, TableEnd, ParaEmpty}) {
             if (MarkerName(k).Text() == text) return k;
         }
         return Other;
@@ -43,7 +43,9 @@ private:
 // One paragraph or table tag found by the block scan. m_nOffset is the offset at
 // which the four-tag probe started, whichever of its windows matched: the tag lies
 // at m_nOffset for a paragraph start, +12 for a paragraph end, +18 for a table
-// start and +25 for a table end. Eight bytes: a marker can stand every 5 bytes.
+// start and +25 for a table end. A ParaEmpty is a paragraph written as one
+// self-closing start tag ("<w:p .../>"), which lies at m_nOffset: it stands for
+// a ParaStart and its ParaEnd at once. Eight bytes: a marker can stand every 5 bytes.
 struct BlockMarker {
     MarkerName m_strName;
     int m_nOffset = 0;
@@ -61,9 +63,20 @@ inline constexpr MarkerName kParaStart{MarkerName::ParaStart};
 inline constexpr MarkerName kParaEnd{MarkerName::ParaEnd};
 inline constexpr MarkerName kTableStart{MarkerName::TableStart};
 inline constexpr MarkerName kTableEnd{MarkerName::TableEnd};
+inline constexpr MarkerName kParaEmpty{MarkerName::ParaEmpty};
 
 // Where each tag lies relative to its marker's offset; the rebuild copies byte
 // ranges by these distances.
 inline constexpr int kParaEndDistance = 12;
 inline constexpr int kTableStartDistance = 18;
 inline constexpr int kTableEndDistance = 25;
+
+// Where the tag of a marker lies.
+inline long long MarkedTagOffset(const BlockMarker& marker) {
+    switch (marker.m_strName.kind()) {
+        case MarkerName::ParaEnd: return static_cast<long long>(marker.m_nOffset) + kParaEndDistance;
+        case MarkerName::TableStart: return static_cast<long long>(marker.m_nOffset) + kTableStartDistance;
+        case MarkerName::TableEnd: return static_cast<long long>(marker.m_nOffset) + kTableEndDistance;
+        default: return marker.m_nOffset;
+    }
+}

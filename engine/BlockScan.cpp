@@ -1,5 +1,6 @@
 // Opening word/document.xml, the block scan and the collapse of table markers.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <new>
@@ -12,6 +13,8 @@
 #include "platform/core/WinApp.h"
 
 namespace {
+// Paragraphs nested in text boxes in paragraphs, as deep as pairing follows them.
+constexpr std::size_t kDeepestParagraphNesting = 64;
 // One probe covers four consecutive windows, one per block tag.
 constexpr std::size_t kParaStartWindow = 12;  // "<w:p" and its first attribute bytes
 constexpr std::size_t kParaEndWindow = 6;     // "</w:p>"
@@ -29,8 +32,10 @@ constexpr LONGLONG kProgressStep = 100;
 // Every block tag begins with "<" and holds no other, and the shortest ("<w:p>")
 // is 5 bytes long: a file has at most one marker per 5 bytes.
 constexpr LONGLONG kFewestBytesPerMarker = 5;
-// The scan gathers the hits of this many offsets at a time.
-constexpr LONGLONG kScanPiece = 1 << 20;
+// The scan gathers the hits of this many offsets at a time: no more than the
+// probe's buffer holds after the search, so that reading each paragraph's start
+// tag to its end finds the bytes there instead of filling the buffer again.
+constexpr LONGLONG kScanPiece = 1 << 19;
 }  // namespace
 
 CDocxXmlScanner::CDocxXmlScanner() = default;
@@ -71,7 +76,7 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
     // Offsets are recorded as 32-bit values, so a larger file is scanned up to there.
     const LONGLONG end = std::min<LONGLONG>(length, INT_MAX);
     static const TagSpec kBlockTags[] = {
-        {"<w:p", 0, kParaStartWindow, TagSpec::ElementStart},
+        {"<w:p", 0, kParaStartWindow, TagSpec::AnyStart},
         {"</w:p>", kParaEndDistance, kParaEndWindow},
         {"<w:tbl>", kTableStartDistance, kTableStartWindow},
         {"</w:tbl>", kTableEndDistance, kTableEndWindow},
@@ -108,6 +113,11 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
             if (!reach(hit.offset)) return 1;
             m_CurMarker.m_strName = kNames[hit.kind];
             m_CurMarker.m_nOffset = static_cast<int>(hit.offset);
+            if (hit.kind == 0) {
+                // "<w:p .../>" is an empty paragraph with no "</w:p>" of its own.
+                bool selfClosing = false;
+                if (m_Probe.StartTagEnd(hit.offset, selfClosing) >= 0 && selfClosing) m_CurMarker.m_strName = kParaEmpty;
+            }
             m_Markers.push_back(m_CurMarker);
         }
         if (to >= nextProgress && !reach(to)) return 1;
@@ -117,16 +127,6 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
 }
 
 namespace {
-// Where the tag of a marker lies.
-LONGLONG TagOf(const BlockMarker& marker) {
-    switch (marker.m_strName.kind()) {
-        case MarkerName::ParaEnd: return LONGLONG{marker.m_nOffset} + kParaEndDistance;
-        case MarkerName::TableStart: return LONGLONG{marker.m_nOffset} + kTableStartDistance;
-        case MarkerName::TableEnd: return LONGLONG{marker.m_nOffset} + kTableEndDistance;
-        default: return marker.m_nOffset;
-    }
-}
-
 // Every TableStart that a TableEnd closes, counting the tables nested between,
 // as (index of the start, index of the end), by the start. One pass with a
 // stack of open starts, so that many tables without ends cost no more than
@@ -153,6 +153,7 @@ void CDocxXmlScanner::CollapseTableMarkers() {
     if (m_Markers.empty()) return;
     try {
         CollapseTables();
+        CollapseParagraphs();
     } catch (const std::bad_alloc&) {
         FailForMemory();
     }
@@ -184,13 +185,13 @@ void CDocxXmlScanner::CollapseTables() {
             if (ownEnd < ownEnds.size() && ownEnds[ownEnd].first == current) {
                 next = ownEnds[ownEnd].second;
             } else {
-                const LONGLONG rowsEnd = walk.WholeRowsEnd(TagOf(marker));
+                const LONGLONG rowsEnd = walk.WholeRowsEnd(MarkedTagOffset(marker));
                 std::size_t inside = 0;
                 after.clear();
                 // A marker whose probe lies before the end may still have its tag
                 // after it; only the tags tell what belongs to the table.
                 for (; rowsEnd >= 0 && next < size && markers[next].m_nOffset < rowsEnd; ++next) {
-                    if (TagOf(markers[next]) < rowsEnd) {
+                    if (MarkedTagOffset(markers[next]) < rowsEnd) {
                         ++inside;
                     } else {
                         after.push_back(markers[next]);
@@ -212,4 +213,63 @@ void CDocxXmlScanner::CollapseTables() {
         if (kept != next) markers[kept] = std::move(markers[next]);
     }
     markers.resize(kept);
+}
+
+void CDocxXmlScanner::CollapseParagraphs() {
+    // A paragraph is its ParaStart and its own ParaEnd: the paragraphs of the text
+    // boxes and shapes it anchors, and every marker between, are removed, so the
+    // paragraph is copied and read whole, box and all, and the box's paragraphs
+    // never stand as body paragraphs of their own. One pass with a stack of open
+    // starts: an end closes the latest open start and drops the markers kept
+    // since it, so no marker is visited twice. A start that no end closes (the
+    // damage took its end) stays with everything after it, as it stands.
+    // Only the latest open starts are held: text boxes nest a few deep, while
+    // damaged markup may leave a start without an end every few bytes. A start
+    // pushed out of the ring counts as one that no end closes.
+    std::vector<BlockMarker>& markers = m_Markers;
+    const std::size_t size = markers.size();
+    std::array<std::uint32_t, kDeepestParagraphNesting> open;  // where the open starts stand among the kept markers
+    std::size_t openCount = 0, newest = 0;
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    for (; next < size; ++next) {
+        if ((next & 0xFFF) == 0 && IsStopRequested()) break;
+        const BlockMarker marker = markers[next];
+        if (marker.m_strName == kParaStart) {
+            newest = (newest + 1) % open.size();
+            open[newest] = static_cast<std::uint32_t>(kept);
+            openCount = std::min(openCount + 1, open.size());
+        } else if (marker.m_strName == kParaEnd && openCount > 0) {
+            const std::size_t start = open[newest];
+            newest = (newest + open.size() - 1) % open.size();
+            --openCount;
+            // Paragraphs stand in a paragraph only inside a text box. Without one
+            // before the first of them, the start lost its own end to damage and
+            // this end lost its start: both stay as they are, and so does all
+            // between. The bytes looked at lie before the first marker inside,
+            // so no byte is looked at twice.
+            if (kept == start + 1 ||
+                HoldsTextBox(markers[start].m_nOffset, MarkedTagOffset(markers[start + 1]))) {
+                kept = start + 1;
+            }
+        }
+        markers[kept++] = marker;
+    }
+    for (; next < size; ++next, ++kept) {
+        if (kept != next) markers[kept] = markers[next];
+    }
+    markers.resize(kept);
+}
+
+bool CDocxXmlScanner::HoldsTextBox(LONGLONG from, LONGLONG to) {
+    static const TagSpec kTextBoxContent[] = {{"<w:txbxContent", 0, sizeof("<w:txbxContent"), TagSpec::ElementStart}};
+    // Piece by piece, so that the hits held stay few whatever the bytes hold.
+    constexpr LONGLONG kPiece = 64 << 10;
+    std::vector<TagHit>& hits = m_ProbeHits;
+    for (LONGLONG first = from; first < to; first += kPiece) {
+        hits.clear();
+        m_Probe.FindTags(first, std::min(to, first + kPiece) - 1, kTextBoxContent, hits);
+        if (!hits.empty()) return true;
+    }
+    return false;
 }

@@ -103,6 +103,9 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         }
         std::string opening = declaration + root + kBodyStartTag;
         std::string().swap(prefix);
+        // The page background stands between the root and the body, found as the
+        // root was: in the damaged document's own head.
+        std::string background = m_File.IsOpen() ? FindDocumentBackground(m_File) : std::string();
         // Every copied block must be well-formed in the document it goes into:
         // bytes cut by the end of the data, garbled by the damage or using a prefix
         // that the root does not declare would make the whole part unreadable.
@@ -113,13 +116,19 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         CFile file;
         if (!file.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
         BufferedFileOutput out(file, kFlushSize);
-        out.Bytes(opening);
+        std::vector<XmlFragmentCheck::Range> cuts;
+        if (!background.empty() && check.Check(background, &dangling, cuts)) {
+            out.Bytes(std::string_view(opening).substr(0, opening.size() - (sizeof(kBodyStartTag) - 1)));
+            WriteWithout(out, background, cuts);
+            out.Bytes(kBodyStartTag);
+        } else {
+            out.Bytes(opening);
+        }
         // Blocks that are well-formed one after the other are well-formed together.
         // Only when a batch fails is each of its blocks checked alone, and those
         // that fail are left out.
         std::string batch;
         std::vector<std::size_t> blockEnds;
-        std::vector<XmlFragmentCheck::Range> cuts;
         auto writeBatch = [&] {
             if (check.Check(batch, &dangling, cuts)) {
                 WriteWithout(out, batch, cuts);
@@ -154,22 +163,34 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
             const LONGLONG s = start.m_nOffset;
             const std::size_t before = batch.size();
             bool read;
-            if (i + 1 == m_Markers.size()) {
-                // A ParaStart in last place opens the paragraph that the end of the
-                // data cut: it is closed after its last whole run, and like every
-                // block it is kept only when that is well-formed.
-                if (start.m_strName != kParaStart) break;
-                read = AppendRange(m_File, s, static_cast<LONGLONG>(m_File.GetLength()) - s, batch);
-                if (!read) break;
+            if (start.m_strName == kParaEmpty) {
+                // An empty paragraph's one self-closing tag, as it stands.
+                bool selfClosing = false;
+                const LONGLONG tagEnd = m_Probe.StartTagEnd(s, selfClosing);
+                if (tagEnd < 0 || !selfClosing) continue;
+                read = AppendRange(m_File, s, tagEnd - s, batch);
+            } else if (start.m_strName == kParaStart &&
+                       (i + 1 == m_Markers.size() || m_Markers[i + 1].m_strName != kParaEnd)) {
+                // A paragraph without its own end: the end of the data or the damage
+                // cut it, or one of its boxes, before the next marker. It is closed
+                // after its last whole run, and like every block it is kept only when
+                // that is well-formed.
+                const LONGLONG cut = i + 1 == m_Markers.size() ? static_cast<LONGLONG>(m_File.GetLength())
+                                                                 : MarkedTagOffset(m_Markers[i + 1]);
+                read = AppendRange(m_File, s, cut - s, batch);
+                if (!read) continue;
                 const std::size_t runs = UpToLastWholeRun(std::string_view(batch).substr(before)).size();
                 batch.resize(before + runs);
-                if (runs == 0) break;
+                if (runs == 0) continue;
                 batch += kParagraphClose;
+            } else if (i + 1 == m_Markers.size()) {
+                break;
             } else {
                 const BlockMarker& end = m_Markers[i + 1];
                 const LONGLONG e = end.m_nOffset;
-                if (start.m_strName == kParaStart && end.m_strName == kParaEnd) {
-                    // From the start tag up to just before the end tag, which is written anew.
+                if (start.m_strName == kParaStart) {
+                    // From the start tag up to just before its own end tag, which is
+                    // written anew; the boxes it anchors come whole with it.
                     read = AppendRange(m_File, s, e - s + kParaEndDistance, batch);
                     if (read) batch += kParagraphClose;
                 } else if (start.m_strName == kTableStart && end.m_strName == kTableEnd) {

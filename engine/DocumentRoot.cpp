@@ -11,6 +11,23 @@ constexpr std::string_view kRootName = "<w:document";
 constexpr UINT kHeadLength = 64 << 10;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The head of file, as far as a root start tag can reach.
+std::string_view ReadHead(CFile& file, std::vector<char>& head) {
+    head.resize(kHeadLength);
+    file.Seek(0, CFile::begin);
+    const UINT got = file.Read(head.data(), kHeadLength);
+    return std::string_view(head.data(), got);
+}
+
+// The first start tag of the element name in text that ends before limit, or npos.
+std::size_t FindStartTag(std::string_view text, std::string_view name, std::size_t limit) {
+    for (std::size_t at = text.find(name); at != std::string_view::npos && at < limit; at = text.find(name, at + 1)) {
+        const std::size_t next = at + name.size();
+        if (next < text.size() && (IsBlank(text[next]) || text[next] == '>' || text[next] == '/')) return at;
+    }
+    return std::string_view::npos;
+}
 }  // namespace
 
 void SplitTemplatePrefix(const std::string& prefix, std::string& declaration, std::string& root) {
@@ -20,10 +37,8 @@ void SplitTemplatePrefix(const std::string& prefix, std::string& declaration, st
 }
 
 std::string FindDocumentRootTag(CFile& file, std::string_view declaration) {
-    std::vector<char> head(kHeadLength);
-    file.Seek(0, CFile::begin);
-    const UINT got = file.Read(head.data(), kHeadLength);
-    std::string_view text(head.data(), got);
+    std::vector<char> head;
+    std::string_view text = ReadHead(file, head);
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // Past the declaration, processing instructions, comments and white space.
     for (;;) {
@@ -65,4 +80,33 @@ std::string FindDocumentRootTag(CFile& file, std::string_view declaration) {
         return {};
     }
     return tag;
+}
+
+std::string FindDocumentBackground(CFile& file) {
+    constexpr std::string_view kBackgroundName = "<w:background";
+    constexpr std::string_view kBackgroundEnd = "</w:background>";
+    std::vector<char> head;
+    const std::string_view text = ReadHead(file, head);
+    const std::size_t body = FindStartTag(text, "<w:body", text.size());
+    const std::size_t root = FindStartTag(text, kRootName, body);
+    if (body == std::string_view::npos || root == std::string_view::npos) return {};
+    const std::size_t at = FindStartTag(text.substr(0, body), kBackgroundName, body);
+    if (at == std::string_view::npos || at < root) return {};
+    char quote = 0;
+    for (std::size_t i = at + kBackgroundName.size(); i < body; ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '<') {
+            return {};
+        } else if (c == '>') {
+            if (text[i - 1] == '/') return std::string(text.substr(at, i + 1 - at));
+            const std::size_t end = text.substr(0, body).find(kBackgroundEnd, i);
+            if (end == std::string_view::npos) return {};
+            return std::string(text.substr(at, end + kBackgroundEnd.size() - at));
+        }
+    }
+    return {};
 }

@@ -26,6 +26,12 @@ inline constexpr char kDocumentClose[] = "</w:body></w:document>";
 // element "<w:body>" would be namespace-well-formed; else empty.
 std::string FindDocumentRootTag(CFile& file, std::string_view declaration);
 
+// The document's page background: the "<w:background ...>" element that stands
+// in the head of file after the root start tag and before "<w:body", when it
+// stands there whole (one self-closing tag, or its start tag and its own end
+// tag); else empty. Whether it is well-formed where it goes is not checked here.
+std::string FindDocumentBackground(CFile& file);
+
 // Splits the template's text before its body into the part before the root
 // start tag (the XML declaration) and the root start tag with what follows it.
 void SplitTemplatePrefix(const std::string& prefix, std::string& declaration, std::string& root);

@@ -37,14 +37,18 @@ public:
     // Pairs every TableStart with its own TableEnd (nested tables counted),
     // dropping the markers between. A table that has no end of its own gets a
     // TableEnd after its last whole row (none when it has no such row), and the
-    // markers after that row are kept. Running out of memory leaves the scanner
-    // failed and empty (see Failed).
+    // markers after that row are kept. Then pairs every ParaStart with its own
+    // ParaEnd in the same way (the paragraphs of text boxes and shapes nested in
+    // it counted); a ParaStart that no end closes is kept with the markers after
+    // it, and so is one whose end would take in paragraphs that no text box holds. Running out of memory leaves the scanner failed and empty (see Failed).
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and
-    // one record per paragraph end; a paragraph cut by the end of the data (a
-    // ParaStart in last place) gives the runs that it holds whole. Returns a copy
-    // of m_Runs (sharing its records).
+    // one record per paragraph end (a ParaEmpty gives the end alone); a paragraph
+    // without its own end (cut by the end of the data, or by damage before the
+    // next marker) gives the runs that it holds whole. A paragraph's runs include
+    // those of the text boxes it anchors, of each alternative content only the
+    // first branch that gives text. Returns a copy of m_Runs (sharing its records).
     RunRecordList ExtractRuns();
     // The runs of the paragraph whose start and end probes lie at start and end.
     // 0 when its buffer cannot be had, else 1.
@@ -74,9 +78,12 @@ public:
 
     // Writes templateFolder's word/document.xml from an XML declaration, the
     // damaged document's own root start tag (the template's when it is not found
-    // whole) and the recovered paragraph and table ranges that are well-formed in
-    // it (of a table garbled inside, its well-formed rows; of the paragraph cut by
-    // the end of the data, its text up to its last whole run), then makes templateFolder a consistent package of the damaged package's
+    // whole), its page background when whole, and the recovered paragraph and
+    // table ranges that are well-formed in it (a paragraph with the text boxes it
+    // anchors; an empty paragraph's one tag as it stands; of a table garbled
+    // inside, its well-formed rows; of a paragraph without its own end, its text
+    // up to its last whole run before the next marker or the end of the data),
+    // then makes templateFolder a consistent package of the damaged package's
     // sound parts and what their relationships reach. 1 when the document was
     // written whole and the parts were moved; 0 when the template's document
     // cannot be read or has no body, a part could not be written whole (a full
@@ -140,6 +147,7 @@ private:
     TagProbe m_Probe{m_File};
     std::vector<TagHit> m_ProbeHits;  // scratch of the probe walks
     std::vector<TagHit> m_RunHits;    // scratch of the paragraph walk
+    std::vector<bool> m_Alternatives;  // scratch of the paragraph walk: its open alternative contents
     // Property values met so far, by their bytes: records share one text per value.
     struct BytesHash {
         using is_transparent = void;
@@ -164,6 +172,9 @@ private:
     void FailForMemory();
     int ScanBlockMarkersWithin();
     void CollapseTables();
+    void CollapseParagraphs();
+    // Whether a text box's content starts between the offsets from and to.
+    bool HoldsTextBox(LONGLONG from, LONGLONG to);
     RunRecordList ExtractRunsWithin();
     bool m_bFailed = false;
 };

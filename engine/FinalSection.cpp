@@ -81,7 +81,8 @@ LONGLONG EndOfMarkedTag(const BlockMarker& marker) {
     constexpr LONGLONG kTableEndTag = sizeof("</w:tbl>") - 1;
     const LONGLONG at = marker.m_nOffset;
     switch (marker.m_strName.kind()) {
-        case MarkerName::ParaStart: return at + kParaStartTag;
+        case MarkerName::ParaStart:
+        case MarkerName::ParaEmpty: return at + kParaStartTag;
         case MarkerName::ParaEnd: return at + kParaEndDistance + kParaEndTag;
         case MarkerName::TableStart: return at + kTableStartDistance + kTableStartTag;
         case MarkerName::TableEnd: return at + kTableEndDistance + kTableEndTag;

@@ -207,7 +207,8 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
                     i = WriteHtmlTable(out, i, keepGoing) - 1;
                     continue;
                 }
-                if (run.m_strText != kParaEndText) WriteHtmlParagraph(out, run);
+                // The record's own flag ends a paragraph: a run may read "###" too.
+                if (!run.m_bParaEnd) WriteHtmlParagraph(out, run);
                 if (i + 1 < count) {
                     if (run.m_strText == kEmptyParagraphText && runs[i + 1].m_strText == kEmptyParagraphText) {
                         out.Bytes("<p>&nbsp;</p>");

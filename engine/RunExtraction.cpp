@@ -19,8 +19,19 @@ namespace {
 constexpr char kRunPropsStart[] = "<w:rPr>";  // 7 bytes; the block begins after it
 constexpr char kRunPropsEnd[] = "</w:rPr>";   // 8 bytes, looked for 7 bytes after the probe
 constexpr std::size_t kRunPropsStartLength = sizeof(kRunPropsStart) - 1;
-constexpr std::size_t kTextStartWindow = 5;  // "<w:t" and ">" or a blank; the text read begins after it
+constexpr std::size_t kTextStartWindow = 5;  // "<w:t" and ">" or a blank
+constexpr std::size_t kTextTagName = 4;      // "<w:t": what follows is read with the text
 constexpr char kTextEnd[] = "</w:t>";        // looked for 5 bytes after the probe
+// The fewest bytes from a paragraph's start to the end of a text in it: "<w:p>"
+// and "<w:t>x" before the "</w:t>" that a probe this far finds.
+constexpr LONGLONG kShortestTextParagraph = sizeof("<w:p><w:t>x") - 1 - kTextStartWindow;
+// The alternatives of one content and their branches.
+constexpr std::string_view kAlternativeStart = "<mc:AlternateContent";
+constexpr std::string_view kAlternativeEnd = "</mc:AlternateContent>";
+constexpr std::string_view kChoiceStart = "<mc:Choice";
+constexpr std::string_view kChoiceEnd = "</mc:Choice>";
+constexpr std::string_view kFallbackStart = "<mc:Fallback";
+constexpr std::string_view kFallbackEnd = "</mc:Fallback>";
 constexpr char kNumberingStart[] = "<w:numPr>";
 constexpr char kNumberingEnd[] = "</w:numPr>";
 constexpr std::size_t kNumberingStartLength = sizeof(kNumberingStart) - 1;
@@ -34,18 +45,25 @@ constexpr std::size_t kCellStartLength = sizeof(kCellStart) - 1;
 constexpr std::size_t kCellParaStartWindow = 12;
 constexpr char kCellParaEnd[] = "</w:p>";
 
-// A text element with xml:space="preserve" reads its attribute and the closing ">"
-// as the head of its text: these 21 characters are dropped.
-constexpr std::string_view kXmlSpaceAttribute = "xml:space=";
-constexpr std::size_t kXmlSpaceHeadLength = 21;  // xml:space="preserve">
-
-// The text of a text element from the bytes after its start tag's first five:
-// an xml:space attribute anywhere drops the head that such an attribute makes.
+// The text of a text element from the bytes that follow "<w:t": a ">" there
+// begins the text at once; after a blank come attributes (xml:space="preserve"
+// most often), and the text begins after the ">" that ends them. The bytes of
+// the text itself are never looked into: they may say anything. A start tag that
+// does not end gives no text.
 std::string_view RunText(std::string_view bytes) {
-    if (bytes.find(kXmlSpaceAttribute) != std::string_view::npos) {
-        bytes.remove_prefix(std::min(bytes.size(), kXmlSpaceHeadLength));
+    if (bytes.empty() || bytes.front() == '>') return bytes.substr(bytes.empty() ? 0 : 1);
+    char quote = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return bytes.substr(i + 1);
+        }
     }
-    return bytes;
+    return {};
 }
 
 // Property values are names and colours; a longer one can only come from damaged
@@ -132,46 +150,45 @@ RunRecordList CDocxXmlScanner::ExtractRunsWithin() {
     ProgressReporter progress(m_hProgressWnd, 100);
     progress.Begin();
     const std::size_t count = m_Markers.size();
+    // The last offset that a probe can read: a paragraph cut by the end of the
+    // data is read up to there.
+    const LONGLONG last = std::min<LONGLONG>(m_Probe.Length(), INT_MAX) - 1;
     std::size_t k = 0;
-    for (std::size_t c = 0; c + 1 < count && !IsStopRequested(); ++c) {
+    for (std::size_t c = 0; c < count && !IsStopRequested(); ++c) {
         const BlockMarker& marker = m_Markers[c];
-        const BlockMarker& next = m_Markers[c + 1];
-        if (marker.m_strName == kParaStart) {
+        const BlockMarker* next = c + 1 < count ? &m_Markers[c + 1] : nullptr;
+        if (marker.m_strName == kParaEmpty) {
             ++k;
-            if (next.m_strName == kParaEnd) {
-                progress.Report(static_cast<LONGLONG>(k * 100 / count));
-                if (IsNumberedParagraph(marker.m_nOffset, next.m_nOffset)) m_CurProps.m_bNumbered = true;
-                ParseParagraphRuns(marker.m_nOffset, next.m_nOffset);
+            AppendParagraphEnd();
+        } else if (marker.m_strName == kParaStart) {
+            ++k;
+            progress.Report(static_cast<LONGLONG>(k * 100 / count));
+            // Without its own end the paragraph gives the runs that it holds
+            // whole: up to the next marked tag (a paragraph nested in one of its
+            // boxes, or whatever the damage left after it), or, in last place, up
+            // to the end of the data.
+            const bool whole = next && next->m_strName == kParaEnd;
+            const LONGLONG end = whole ? next->m_nOffset : next ? MarkedTagOffset(*next) - 1 : last;
+            // Damaged markup may leave a start without an end every few bytes:
+            // one too short to hold a text is not searched.
+            if (end >= marker.m_nOffset && (whole || end - marker.m_nOffset >= kShortestTextParagraph)) {
+                if (IsNumberedParagraph(marker.m_nOffset, static_cast<int>(end))) m_CurProps.m_bNumbered = true;
+                ParseParagraphRuns(marker.m_nOffset, static_cast<int>(end));
             }
             AppendParagraphEnd();
         }
         m_CurProps.m_bNumbered = false;
-        if (marker.m_strName == kTableStart) {
+        if (marker.m_strName == kTableStart && next) {
             m_CurRun.m_bInTable = true;
             ++k;
-            if (next.m_strName == kTableEnd) {
+            if (next->m_strName == kTableEnd) {
                 progress.Report(static_cast<LONGLONG>(k * 100 / count));
-                ParseTable(marker.m_nOffset, next.m_nOffset);
+                ParseTable(marker.m_nOffset, next->m_nOffset);
             }
             m_CurRun.m_bInTable = false;
             m_nRow = m_nCell = 0;
             m_CurRun.m_nRow = m_CurRun.m_nCell = 0;
         }
-    }
-    // A ParaStart in last place opens the paragraph that the end of the data cut
-    // (nothing after it has a marker, not even a "</w:p>"): the runs whose text
-    // ended before the cut are kept, up to the last probe offset of the file.
-    if (count > 0 && m_Markers[count - 1].m_strName == kParaStart && !IsStopRequested()) {
-        const int start = m_Markers[count - 1].m_nOffset;
-        const LONGLONG last = std::min<LONGLONG>(m_Probe.Length(), INT_MAX) - 1;
-        ++k;
-        progress.Report(static_cast<LONGLONG>(k * 100 / count));
-        if (last >= start) {
-            if (IsNumberedParagraph(start, static_cast<int>(last))) m_CurProps.m_bNumbered = true;
-            ParseParagraphRuns(start, static_cast<int>(last));
-        }
-        AppendParagraphEnd();
-        m_CurProps.m_bNumbered = false;
     }
     return m_Runs;
 }
@@ -270,29 +287,59 @@ void CDocxXmlScanner::ApplyRunProperties(std::string_view block) {
 
 int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     if (end < start) return 0;  // no buffer has a negative length
-    const std::size_t length = static_cast<std::size_t>(end - start);
-    char* paragraph = AllocateScanBuffer(length + 1);
-    if (!paragraph) return 0;
-    std::string_view text = ReadBytes(paragraph, start, length);
-    bool found = false;
-    std::string_view align = scan_text::FindValue(text, "<w:jc w:val=", found);
-    m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
-
     // A closing tag pairs with the last opening tag seen since the previous pair.
     // One met while no opening tag is pending (damaged markup) gives nothing:
     // pairing it with position 0 would read from the head of the file.
+    // The run tags, then those of alternative contents, which are looked for only
+    // in a paragraph that holds one: most hold none, and every tag more costs the
+    // search time at each "<".
     static const TagSpec kRunTags[] = {
         {kRunPropsStart, 0, kRunPropsStartLength},
         {kRunPropsEnd, kRunPropsStartLength, sizeof(kRunPropsEnd) - 1},
         {"<w:t", 0, kTextStartWindow, TagSpec::TextStart},
         {kTextEnd, kTextStartWindow, sizeof(kTextEnd) - 1},
+        {kAlternativeStart, 0, kAlternativeStart.size() + 1, TagSpec::ElementStart},
+        {kAlternativeEnd, 0, kAlternativeEnd.size()},
+        {kChoiceStart, 0, kChoiceStart.size() + 1, TagSpec::ElementStart},
+        {kChoiceEnd, 0, kChoiceEnd.size()},
+        {kFallbackStart, 0, kFallbackStart.size() + 1, TagSpec::ElementStart},
+        {kFallbackEnd, 0, kFallbackEnd.size()},
     };
+    enum { kPropsStartHit, kPropsEndHit, kTextStartHit, kTextEndHit, kAlternativeStartHit, kAlternativeEndHit };
     // Cell paragraphs are parsed while the cell's own hits are in use.
     std::vector<TagHit>& hits = m_RunHits;
     hits.clear();
-    m_Probe.FindTags(start, end, kRunTags, hits);
+    constexpr std::size_t kRunTagCount = 4;
+    m_Probe.FindTags(start, end, std::span(kRunTags).first(kRunTagCount), hits);
+    // A paragraph without a run's tag gives no record, and its alignment reaches
+    // none: its bytes are not read, which spares a buffer per empty paragraph.
+    if (hits.empty()) {
+        m_CurProps.m_strAlign = NullText();
+        return 1;
+    }
+    const std::size_t length = static_cast<std::size_t>(end - start);
+    char* paragraph = AllocateScanBuffer(length + 1);
+    if (!paragraph) return 0;
+    const std::string_view bytes = ReadBytes(paragraph, start, length);
+    bool found = false;
+    std::string_view align = scan_text::FindValue(bytes, "<w:jc w:val=", found);
+    m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
+    // Searched from its capital, which few bytes of markup hold, rather than from
+    // its "<", which every tag does; a text that names it costs a second search.
+    if (bytes.find(kAlternativeStart.substr(sizeof("<mc:") - 1)) != std::string_view::npos) {
+        hits.clear();
+        m_Probe.FindTags(start, end, kRunTags, hits);
+    }
     LONGLONG propsStart = 0, propsEnd = 0, textStart = 0, textEnd = 0;
     bool propsOpen = false, textOpen = false;
+    // A shape or text box comes as alternatives of the same content (a drawing
+    // and its older fallback): of each alternative only the first branch that
+    // gives text is read, or the box's text would show twice. gaveText holds the
+    // open alternatives, innermost last; those below marked have given text.
+    std::vector<bool>& gaveText = m_Alternatives;
+    gaveText.clear();
+    std::size_t marked = 0;
+    std::size_t skippedLevel = 0;  // while a branch is passed over: its alternative's depth
     for (std::size_t h = 0; h < hits.size();) {
         // All windows that matched at one offset, taken in probe order.
         const LONGLONG a = hits[h].offset;
@@ -300,10 +347,26 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
         bool props = false, text = false;
         for (; h < hits.size() && hits[h].offset == a; ++h) {
             switch (hits[h].kind) {
-                case 0: propsStart = a, propsOpen = true, props = true; break;
-                case 1: propsEnd = a, props = true; break;
-                case 2: textStart = a, textOpen = true, text = true; break;
-                default: textEnd = a, text = true; break;
+                case kPropsStartHit: propsStart = a, propsOpen = true, props = true; break;
+                case kPropsEndHit: propsEnd = a, props = true; break;
+                case kTextStartHit: textStart = a, textOpen = true, text = true; break;
+                case kTextEndHit: textEnd = a, text = true; break;
+                case kAlternativeStartHit: gaveText.push_back(false); break;
+                case kAlternativeEndHit:
+                    if (gaveText.empty()) break;
+                    gaveText.pop_back();
+                    marked = std::min(marked, gaveText.size());
+                    if (skippedLevel > gaveText.size()) skippedLevel = 0;  // its branch lost its end
+                    break;
+                default:
+                    // A branch: its start is passed over when an earlier branch of
+                    // its alternative gave text; its end stops the passing over.
+                    if (hits[h].kind % 2 == 0) {
+                        if (skippedLevel == 0 && !gaveText.empty() && gaveText.back()) skippedLevel = gaveText.size();
+                    } else if (skippedLevel == gaveText.size()) {
+                        skippedLevel = 0;
+                    }
+                    break;
             }
         }
         if (props && propsOpen && propsEnd - propsStart >= 1) {
@@ -315,8 +378,14 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
             propsOpen = false;
         }
         if (text && textOpen && textEnd - textStart >= 1) {
-            const std::size_t textLength = static_cast<std::size_t>(textEnd - textStart);
-            const LONGLONG textFrom = textStart + kTextStartWindow;
+            if (skippedLevel != 0) {
+                textStart = textEnd = 0;
+                textOpen = false;
+                continue;
+            }
+            // The bytes from the one after the element name up to the end tag.
+            const std::size_t textLength = static_cast<std::size_t>(textEnd - textStart) + kTextStartWindow - kTextTagName;
+            const LONGLONG textFrom = textStart + kTextTagName;
             m_CurRun.TakeProperties(m_CurProps);
             m_CurRun.m_bParaEnd = false;
             if (RunRecordList::KeptApart(textLength)) {
@@ -330,6 +399,7 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
                 if (!buffer) continue;
                 m_Runs.PushWithText(m_CurRun, RunText(ReadBytes(buffer, textFrom, textLength)));
             }
+            for (; marked < gaveText.size(); ++marked) gaveText[marked] = true;
             textStart = textEnd = 0;
             textOpen = false;
         }
@@ -436,10 +506,33 @@ void CDocxXmlScanner::ProcessTableCells() {
 }
 
 void CDocxXmlScanner::ProcessCellParagraphs() {
-    for (std::size_t j = 0; j + 1 < m_CellParaTags.size() && !IsStopRequested(); ++j) {
-        if (m_CellParaTags[j].m_chKind == 'S' && m_CellParaTags[j + 1].m_chKind == 'E') {
-            ParseParagraphRuns(m_CellParaTags[j].m_nOffset, m_CellParaTags[j + 1].m_nOffset);
+    // Most cells hold paragraphs one after the other: each start is followed by
+    // its own end, and they are read so, without pairing by nesting.
+    const auto nested = std::adjacent_find(m_CellParaTags.begin(), m_CellParaTags.end(),
+                                           [](const TagPosition& a, const TagPosition& b) {
+                                               return a.m_chKind == 'S' && b.m_chKind == 'S';
+                                           });
+    if (nested == m_CellParaTags.end()) {
+        for (std::size_t j = 0; j + 1 < m_CellParaTags.size() && !IsStopRequested(); ++j) {
+            if (m_CellParaTags[j].m_chKind == 'S' && m_CellParaTags[j + 1].m_chKind == 'E') {
+                ParseParagraphRuns(m_CellParaTags[j].m_nOffset, m_CellParaTags[j + 1].m_nOffset);
+            }
         }
+        return;
+    }
+    // An empty paragraph of one tag holds no text and has no end tag to pair with;
+    // left in, it would take the end of a paragraph whose box it stands in.
+    std::erase_if(m_CellParaTags, [&](const TagPosition& tag) {
+        bool selfClosing = false;
+        return tag.m_chKind == 'S' && m_Probe.StartTagEnd(tag.m_nOffset, selfClosing) >= 0 && selfClosing;
+    });
+    // A paragraph is read with its own end, so that the text boxes it anchors
+    // are read with it, once.
+    const std::vector<std::uint32_t> ends = MatchEnds(m_CellParaTags);
+    for (std::size_t j = 0; j < m_CellParaTags.size() && !IsStopRequested(); ++j) {
+        if (m_CellParaTags[j].m_chKind != 'S' || ends[j] == kNoEnd) continue;
+        ParseParagraphRuns(m_CellParaTags[j].m_nOffset, m_CellParaTags[ends[j]].m_nOffset);
+        j = ends[j];
     }
 }
 

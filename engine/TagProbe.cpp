@@ -22,7 +22,8 @@ bool WindowMatches(const char* w, const TagSpec& spec) {
     if (spec.match == TagSpec::Exact) return true;
     const char next = w[spec.tag.size()];
     if (next == '>' || next == ' ') return true;
-    return spec.match == TagSpec::ElementStart && (next == '\t' || next == '\r' || next == '\n');
+    if (spec.match == TagSpec::AnyStart && next == '/') return true;
+    return spec.match != TagSpec::TextStart && (next == '\t' || next == '\r' || next == '\n');
 }
 }  // namespace
 
@@ -116,4 +117,33 @@ void TagProbe::FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> 
         if (!std::is_sorted(piece.begin(), piece.end(), before)) std::sort(piece.begin(), piece.end(), before);
         hits.insert(hits.end(), piece.begin(), piece.end());
     }
+}
+
+LONGLONG TagProbe::StartTagEnd(LONGLONG offset, bool& selfClosing) {
+    // Start tags are a few hundred bytes at most; they are read in small windows,
+    // nearly always from the buffer the probes have just filled.
+    constexpr LONGLONG kStep = 256;
+    selfClosing = false;
+    const LONGLONG length = Length();
+    char quote = 0;
+    char previous = 0;
+    for (LONGLONG at = offset + 1; at < length; at += kStep) {
+        const auto count = static_cast<std::size_t>(std::min(kStep, length - at));
+        const char* bytes = Window(at, count);
+        if (!bytes) return -1;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char c = bytes[i];
+            if (c == '<') return -1;
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                selfClosing = previous == '/';
+                return at + static_cast<LONGLONG>(i) + 1;
+            }
+            previous = c;
+        }
+    }
+    return -1;
 }

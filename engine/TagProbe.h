@@ -16,6 +16,7 @@ struct TagSpec {
         Exact,         // the window starts with exactly these bytes
         ElementStart,  // the element name, then ">" or white space (any attributes may follow)
         TextStart,     // the element name, then ">" or a blank
+        AnyStart,      // as ElementStart, or the name then "/": the start of an empty element too
     };
     std::string_view tag;  // the bytes, or the element name ("<w:p") for the start kinds; always begins with "<"
     LONGLONG distance;     // where the window begins after the probe offset
@@ -70,6 +71,12 @@ public:
     // by offset, and at one offset in the order of specs. Every tag begins with
     // "<", so only the places of that byte are looked at. hits is appended to.
     void FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, std::vector<TagHit>& hits);
+
+    // The start tag whose "<" lies at offset: the offset just past its ">", or -1
+    // when a "<" or the end of the file comes first (damage: the tag is not whole).
+    // selfClosing tells whether it ends with "/>". Reads only the tag's own bytes,
+    // so asking once per tag stays linear in the file.
+    LONGLONG StartTagEnd(LONGLONG offset, bool& selfClosing);
 
 private:
     const char* Refill(LONGLONG offset, std::size_t count);

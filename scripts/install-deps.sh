@@ -23,11 +23,12 @@ program=(
   xvfb xauth
 )
 # The tests and benchmarks: their libraries, LibreOffice Writer to open what the
-# program writes, Info-ZIP to check archives and to race the benchmarks against,
-# and xdotool for scripts/measure-startup.sh.
+# program writes and poppler's pdftoppm to compare the pages it prints, Info-ZIP
+# to check archives and to race the benchmarks against, and xdotool for
+# scripts/measure-startup.sh.
 tests=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui poppler-utils
   unzip zip
   xdotool
 )

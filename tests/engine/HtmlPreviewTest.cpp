@@ -85,7 +85,8 @@ std::vector<HtmlCase> HtmlCases() {
         {"alignment other than center exactly", {TextRun(L"x", [](RunRecord& r) { r.m_strAlign = L"Center"; })}, kPlain + "x"},
         {"two runs of four hashes", {TextRun(L"####"), TextRun(L"####"), End()},
          kPlain + "####<p>&nbsp;</p>" + kPlain + "####"},
-        {"a run of three hashes writes nothing", {TextRun(L"###"), TextRun(L"a")}, kPlain + "a"},
+        {"a run reading three hashes is text like any other", {TextRun(L"###"), TextRun(L"a"), End(), TextRun(L"b")},
+         kPlain + "###" + kPlain + "a</p>" + kPlain + "b"},
         {"table between paragraphs",
          {TextRun(L"before"), End(), Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2), TextRun(L"after"), End()},
          kPlain + "before</p><table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr><tr><td><p>c</p></td><td><p>d</p></td></tr></table>" +

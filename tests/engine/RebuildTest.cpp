@@ -711,6 +711,11 @@ std::vector<DamagedCase> DamagedCases() {
         {"paragraph cut inside a run", before + cutRuns + "<w:r><w:t>tw", Copied(before) + cutRuns + " </w:p>"},
         {"paragraph cut between runs", cutRuns + "<w:r><w:t>two</w:t></w:r>",
          cutRuns + "<w:r><w:t>two</w:t></w:r> </w:p>"},
+        {"damage took one paragraph's end and a later one's start: the paragraphs between stay",
+         before + "<w:p w:rsidR=\"1\"><w:r><w:t>lost end</w:t></w:r>" + P("middle") +
+             "<w:r><w:t>lost start</w:t></w:r></w:p>" + P("after"),
+         Copied(before) + "<w:p w:rsidR=\"1\"><w:r><w:t>lost end</w:t></w:r> </w:p>" + Copied(P("middle")) +
+             Copied(P("after"))},
         {"paragraph cut inside a hyperlink is left out", before + "<w:p w:rsidR=\"1\"><w:hyperlink><w:r><w:t>one</w:t></w:r>",
          Copied(before)},
         {"paragraph cut before its first whole run is left out",

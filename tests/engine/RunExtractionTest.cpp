@@ -146,9 +146,10 @@ struct TextCase {
 
 const TextCase kTextCases[] = {
     {"preserved space", RunXml(" two", "", true), {L" two"}},
-    {"xml:space inside a plain text drops 21 characters", "<w:r><w:t>abcdefghijklmnopqrstuvwxyz xml:space=</w:t></w:r>",
-     {L"vwxyz xml:space="}},
-    {"other attributes stay at the head", "<w:r><w:t a=\"1\">x</w:t></w:r>", {L"a=\"1\">x"}},
+    {"a text mentioning xml:space is kept whole",
+     RunXml("Doc about xml:space=\"preserve\" attr", "", true) + "<w:r><w:t>xml:space=\"preserve\">head</w:t></w:r>",
+     {L"Doc about xml:space=\"preserve\" attr", L"xml:space=\"preserve\">head"}},
+    {"every attribute of the start tag is left out", "<w:r><w:t a=\"1>\" xml:space='preserve'>x</w:t></w:r>", {L"x"}},
     {"empty text and empty properties give nothing", "<w:r><w:rPr></w:rPr><w:t></w:t></w:r>" + RunXml("y"), {L"y"}},
     {"entities stay as written", RunXml("a &amp; b &lt;c&gt;"), {L"a &amp; b &lt;c&gt;"}},
     {"bytes become code points of the same value", RunXml("caf\xC3\xA9"), {L"caf\u00C3\u00A9"}},
@@ -159,7 +160,7 @@ const TextCase kTextCases[] = {
     {"a long text stops at a zero byte", RunXml(std::string(5000, 'z') + std::string("\0after", 6)),
      {std::wstring(5000, L'z')}},
     {"xml:space inside a long plain text", "<w:r><w:t>" + std::string(5000, 'a') + "xml:space=</w:t></w:r>",
-     {std::wstring(4979, L'a') + L"xml:space="}},
+     {std::wstring(5000, L'a') + L"xml:space="}},
     {"tab and table tags are no text", "<w:r><w:tab/><w:t>t</w:t></w:r>", {L"t"}},
     {"a closing tag without opening tag gives nothing", "<w:r>stray</w:t></w:rPr><w:t>ok</w:t></w:r>", {L"ok"}},
     {"several runs in order", RunXml("one") + RunXml("two", "<w:b/>") + RunXml("three"), {L"one", L"two", L"three"}},
@@ -292,6 +293,11 @@ std::vector<StructureCase> CutCases() {
                      {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
     cases.push_back({"paragraph cut between runs", head + threeRuns.substr(0, threeRuns.find("<w:r><w:t>three")),
                      {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
+    cases.push_back({"damage took one paragraph's end and a later one's start",
+                     head + "<w:p w:rsidR=\"1\">" + RunXml("lost end") + ParagraphXml(RunXml("middle")) +
+                         RunXml("lost start") + "</w:p>" + ParagraphXml(RunXml("after")),
+                     {TextRun(L"before"), kEnd, TextRun(L"lost end"), kEnd, TextRun(L"middle"), kEnd, TextRun(L"after"),
+                      kEnd}});
     cases.push_back({"paragraph cut in its start tag", head + "<w:p w:rsidR=\"00",
                      {TextRun(L"before"), kEnd, kEnd}});
     return cases;

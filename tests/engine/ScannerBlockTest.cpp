@@ -39,11 +39,12 @@ std::vector<ScanCase> ScanCases() {
         cases.push_back({"white space after the element name, self-closing paragraph", xml,
                          {{L"ParaStart", ProbeOf(xml, "<w:p\r", 0)},
                           {L"ParaEnd", ProbeOf(xml, "</w:p>", 12)},
-                          {L"ParaStart", ProbeOf(xml, "<w:p\t", 0)}}});
+                          {L"ParaEmpty", ProbeOf(xml, "<w:p\t", 0)}}});
     }
     {
         std::string xml = kHead + "<w:p/><w:pict/><w:proofErr/>" + std::string(20, ' ');
-        cases.push_back({"no start tag of another element or of an empty paragraph", xml, {}});
+        cases.push_back({"no start tag of another element; an empty paragraph of one tag", xml,
+                         {{L"ParaEmpty", ProbeOf(xml, "<w:p/>", 0)}}});
     }
     {
         std::string xml = kHead + "<w:p w:rsidR=\"1\"><w:r/></w:p><w:tbl><w:tr><w:tc><w:p><w:r/></w:p></w:tc></w:tr></w:tbl>";

@@ -341,6 +341,33 @@ std::vector<CraftedPackage> CraftedPackages() {
         packages.push_back(std::move(ids));
     }
 
+    {
+        // Enough empty paragraphs of one tag to push the last line to a second
+        // page, and one after each of two page breaks.
+        const std::string pageBreak = ParagraphXml("<w:r><w:br w:type=\"page\"/></w:r>");
+        std::string empty;
+        for (int i = 0; i < 60; ++i) empty += i % 2 ? "<w:p/>" : "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\"/>";
+        CraftedPackage paragraphs = Package(
+            "empty paragraphs of one tag",
+            Document(kPlainRoot, TextPara("Top line") + empty + TextPara("Bottom line") + pageBreak + "<w:p/>" + pageBreak +
+                                     "<w:p w:rsidR=\"00A1B2C3\"/>"),
+            {}, {}, {}, {"Top line", "Bottom line"});
+        paragraphs.printsAsOriginal = true;
+        packages.push_back(std::move(paragraphs));
+    }
+    {
+        const std::string box = TextBoxRunXml(TextPara("Datum plane") + TextPara("Second box line") +
+                                              TableXml({{TextPara("Boxed cell")}}));
+        CraftedPackage anchored = Package(
+            "a paragraph anchoring a text box",
+            Document(kModernRoot, ParagraphXml(Run("Anchor words ") + box + Run(" after the box")) +
+                                      TextPara("Following paragraph")),
+            {}, {}, {}, {"Anchor words", "after the box", "Following paragraph"});
+        anchored.printsAsOriginal = true;
+        anchored.framed = {"Datum plane", "Second box line", "Boxed cell"};
+        packages.push_back(std::move(anchored));
+    }
+
     packages.push_back(Package("garbage bytes inside a paragraph",
                                Document(kPlainRoot, TextPara("Sound first") + TextPara("Garbled\xFF\xFE<w:x") +
                                                         TextPara("Sound last")),

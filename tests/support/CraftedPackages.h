@@ -21,6 +21,12 @@ struct CraftedPackage {
     std::vector<std::string> notShown;
     // Words that the headers and footers of the opened document must show.
     std::vector<std::string> headerShown = {};
+    // Whether the rebuilt package, intact in and out, must print page for page as
+    // the original does.
+    bool printsAsOriginal = false;
+    // Words that Writer shows in a frame of their own (a text box): its plain text
+    // leaves them out, its flat OpenDocument text holds them.
+    std::vector<std::string> framed = {};
 };
 
 std::vector<CraftedPackage> CraftedPackages();

@@ -20,6 +20,15 @@ std::string ParagraphXml(const std::string& content, const std::string& attrs = 
 // the prefixes wp and r must be declared around it.
 std::string PictureRunXml(const std::string& relationshipId);
 
+// A run anchoring a floating text box that holds content (paragraphs, tables), as
+// current word processors write it: a DrawingML shape in mc:Choice and its VML
+// fallback in mc:Fallback, each holding the content. The prefixes mc, wp, wps, v
+// and o must be declared around it (DrawingRoot declares them).
+std::string TextBoxRunXml(const std::string& content);
+
+// A w:document start tag declaring w, r and the prefixes of drawings and shapes.
+std::string DrawingRoot();
+
 // Paragraph properties that number a paragraph (list level 0 of list 1).
 std::string NumberingProperties();
 

@@ -1,6 +1,9 @@
 #include "WriterConversion.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <unistd.h>
 
@@ -68,6 +71,44 @@ std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vecto
 
 std::vector<std::optional<std::string>> ConvertToFlatOdtWithWriter(const std::vector<CString>& files) {
     return ConvertWithWriter(files, "fodt", L".fodt");
+}
+
+std::vector<std::optional<std::string>> ConvertToPdfWithWriter(const std::vector<CString>& files) {
+    return ConvertWithWriter(files, "pdf:writer_pdf_Export", L".pdf");
+}
+
+int PdfPageCount(const std::string& pdf) {
+    // Each page object names its type; the page tree's type is "/Pages".
+    int pages = 0;
+    for (const char* type : {"/Type/Page", "/Type /Page"}) {
+        const std::string key = type;
+        for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1)) {
+            const std::size_t next = at + key.size();
+            if (next >= pdf.size() || !std::isalpha(static_cast<unsigned char>(pdf[next]))) ++pages;
+        }
+    }
+    return pages;
+}
+
+std::optional<std::vector<std::string>> RenderPdfPages(const std::string& pdf, int dpi) {
+    const char* renderer = "/usr/bin/pdftoppm";
+    if (::access(renderer, X_OK) != 0) return std::nullopt;
+    TempFolder work;
+    const std::string input = work.NativePath() + "/in.pdf";
+    if (!WriteFileBytes(work.Join(L"in.pdf"), pdf)) return std::nullopt;
+    const std::string command = std::string(renderer) + " -r " + std::to_string(dpi) + " -gray " + ShellQuote(input) +
+                                " " + ShellQuote(work.NativePath() + "/page") + " >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return std::nullopt;
+    // The renderer numbers the pages with as many digits as the last one needs.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work.NativePath())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("page-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> pages;
+    for (const std::string& name : names) pages.push_back(ReadFileBytes(work.Join(FromUtf8(name))));
+    return pages;
 }
 
 std::string HeaderAndFooterText(const std::string& flatOdt) {

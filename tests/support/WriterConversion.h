@@ -22,6 +22,16 @@ std::vector<std::optional<std::string>> ConvertToTextWithWriter(const std::vecto
 // the page styles, and with them the headers and footers Writer shows.
 std::vector<std::optional<std::string>> ConvertToFlatOdtWithWriter(const std::vector<CString>& files);
 
+// The same, printed to PDF: the pages as Writer lays them out.
+std::vector<std::optional<std::string>> ConvertToPdfWithWriter(const std::vector<CString>& files);
+
+// The number of pages of a PDF that Writer printed.
+int PdfPageCount(const std::string& pdf);
+
+// The pages of a PDF rendered at dpi as grey images (PGM bytes), in order; nothing
+// when no renderer (pdftoppm) is installed or it fails.
+std::optional<std::vector<std::string>> RenderPdfPages(const std::string& pdf, int dpi);
+
 // The text of the headers and footers of a flat OpenDocument text, one line each.
 std::string HeaderAndFooterText(const std::string& flatOdt);
 
