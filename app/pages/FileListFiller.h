@@ -8,10 +8,11 @@
 // for the UI thread to show them; only a notice and the end steps wait until
 // every file taken so far is listed.
 #include <chrono>
-#include <unordered_set>
+#include <set>
 #include <vector>
 
 #include "platform/core/CString.h"
+#include "platform/core/FileIdentity.h"
 
 class CQuorvixAddMultipleFilesDlg;
 
@@ -25,8 +26,9 @@ public:
     // changes the list (the page is busy, so the user cannot).
     explicit CFileListFiller(CQuorvixAddMultipleFilesDlg& page);
 
-    // 0 when path equals a listed path, or one appended here, without regard to
-    // the case of the letters A-Z; else 1 (the page's IsNotInList, on the job's copy).
+    // 0 when path names the same file as a listed path, or one appended here
+    // (FileIdentity: links and ".." followed, letter case kept apart); else 1 (the
+    // page's IsNotInList, on the job's copy).
     int IsNotInList(const CString& path) const;
     // Path counts as listed from now on; the list shows it, and the bar stands at
     // position, soon after the next hand-over, which is made here once it is due.
@@ -40,19 +42,8 @@ private:
     // Queues what waits for the page to show.
     void HandOver();
 
-    // Paths equal without regard to the case of A-Z hash alike and compare equal,
-    // without a folded copy of either.
-    struct NoCaseHash {
-        std::size_t operator()(const CString& path) const;
-    };
-    struct NoCaseEqual {
-        bool operator()(const CString& a, const CString& b) const {
-            return a.size() == b.size() && a.CompareNoCase(b.c_str()) == 0;
-        }
-    };
-
     CQuorvixAddMultipleFilesDlg& m_page;
-    std::unordered_set<CString, NoCaseHash, NoCaseEqual> m_listed;
+    std::set<FileIdentity> m_listed;
     std::vector<CString> m_waiting;  // appended, not yet handed over
     bool m_handedOver = false;       // files were queued since the list last caught up
     int m_position = 0;              // the bar's position after the last appended
