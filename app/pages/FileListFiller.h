@@ -8,7 +8,7 @@
 // for the UI thread to show them; only a notice and the end steps wait until
 // every file taken so far is listed.
 #include <chrono>
-#include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/CString.h"
@@ -43,7 +43,7 @@ private:
     void HandOver();
 
     CQuorvixAddMultipleFilesDlg& m_page;
-    std::set<FileIdentity> m_listed;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_listed;
     std::vector<CString> m_waiting;  // appended, not yet handed over
     bool m_handedOver = false;       // files were queued since the list last caught up
     int m_position = 0;              // the bar's position after the last appended

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +55,11 @@ std::string Canonical(const std::string& absolute) {
 }
 
 }  // namespace
+
+std::size_t FileIdentityHash::operator()(const FileIdentity& identity) const {
+    const std::size_t inode = std::hash<std::uint64_t>{}(identity.inode * 0x9E3779B97F4A7C15ull ^ identity.device);
+    return identity.canonical.empty() ? inode : inode ^ std::hash<std::string>{}(identity.canonical);
+}
 
 FileIdentity FileIdentityOf(const CString& path) {
     const std::string bytes = ToUtf8(path);

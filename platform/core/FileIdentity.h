@@ -20,4 +20,9 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
+// For unordered sets of identities: a list of thousands is tested file by file.
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& identity) const;
+};
+
 FileIdentity FileIdentityOf(const CString& path);
