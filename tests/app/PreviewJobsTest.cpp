@@ -138,6 +138,7 @@ TEST_F(PreviewJobsTest, StandardJobOnANameThatIsNotUtf8ShowsItsText) {
     WaitForJob();
 
     ExpectEnded(kCompleted);
+    ExpectThumbnails(3);
     ASSERT_NE(m_page->m_Browser.View(), nullptr);
     const QString text = BrowserText();
     EXPECT_TRUE(text.contains(QStringLiteral("Quarterly report"))) << text.toStdString();
