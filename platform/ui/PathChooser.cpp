@@ -138,9 +138,8 @@ CPathChooser::CPathChooser(PathChooserOptions options, QWidget* parent)
     connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
         // The name box shows what is selected, as the system's dialogs do.
         std::vector<CString> names;
-        for (QListWidgetItem* item : m_list->selectedItems()) {
-            const ChooserEntry& entry = m_entries[static_cast<std::size_t>(m_list->row(item))];
-            if (entry.folder == (m_options.mode == PathChooserOptions::Mode::kFolder)) names.push_back(entry.name);
+        for (const ChooserEntry* entry : SelectedEntries()) {
+            if (entry->folder == (m_options.mode == PathChooserOptions::Mode::kFolder)) names.push_back(entry->name);
         }
         if (names.size() == 1) m_name->setText(ToQString(names.front()));
         if (names.size() > 1) {
@@ -184,6 +183,17 @@ void CPathChooser::SelectNames(const std::vector<CString>& names) {
     }
 }
 
+// Rows and entries are filled together; a row the list reports while it is being
+// cleared has no entry and is passed over.
+std::vector<const ChooserEntry*> CPathChooser::SelectedEntries() const {
+    std::vector<const ChooserEntry*> selected;
+    for (QListWidgetItem* item : m_list->selectedItems()) {
+        const int row = m_list->row(item);
+        if (row >= 0 && row < static_cast<int>(m_entries.size())) selected.push_back(&m_entries[static_cast<std::size_t>(row)]);
+    }
+    return selected;
+}
+
 CString CPathChooser::PathOf(const CString& name) const { return m_folder + name; }
 
 CString CPathChooser::TypedPath() const {
@@ -216,10 +226,7 @@ void CPathChooser::accept() {
     const bool folderMode = m_options.mode == PathChooserOptions::Mode::kFolder;
     std::vector<CString> files;
     std::vector<CString> folders;
-    for (QListWidgetItem* item : m_list->selectedItems()) {
-        const ChooserEntry& entry = m_entries[static_cast<std::size_t>(m_list->row(item))];
-        (entry.folder ? folders : files).push_back(PathOf(entry.name));
-    }
+    for (const ChooserEntry* entry : SelectedEntries()) (entry->folder ? folders : files).push_back(PathOf(entry->name));
     // A selection the name box still shows is taken by its own bytes; a name typed
     // over it is taken as typed.
     const bool typedOver = m_name->isModified() && !TypedPath().empty();

@@ -55,6 +55,7 @@ public:
     void accept() override;
 
 private:
+    std::vector<const ChooserEntry*> SelectedEntries() const;
     CString PathOf(const CString& name) const;
     CString TypedPath() const;
     void OpenEntry(int row);
