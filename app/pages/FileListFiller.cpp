@@ -9,10 +9,18 @@ CFileListFiller::CFileListFiller(CQuorvixAddMultipleFilesDlg& page)
     for (const CString& path : page.m_lstFiles.GetColumnTexts(0)) m_listed.insert(FileIdentityOf(path));
 }
 
-int CFileListFiller::IsNotInList(const CString& path) const { return m_listed.count(FileIdentityOf(path)) ? 0 : 1; }
+const FileIdentity& CFileListFiller::IdentityOf(const CString& path) const {
+    if (m_lastTested.IsEmpty() || m_lastTested != path) {
+        m_lastIdentity = FileIdentityOf(path);
+        m_lastTested = path;
+    }
+    return m_lastIdentity;
+}
+
+int CFileListFiller::IsNotInList(const CString& path) const { return m_listed.count(IdentityOf(path)) ? 0 : 1; }
 
 void CFileListFiller::Append(CString path, int position) {
-    m_listed.insert(FileIdentityOf(path));
+    m_listed.insert(IdentityOf(path));
     m_waiting.push_back(std::move(path));
     m_position = position;
     if (std::chrono::steady_clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();

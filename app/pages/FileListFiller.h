@@ -41,9 +41,14 @@ public:
 private:
     // Queues what waits for the page to show.
     void HandOver();
+    const FileIdentity& IdentityOf(const CString& path) const;
 
     CQuorvixAddMultipleFilesDlg& m_page;
     std::unordered_set<FileIdentity, FileIdentityHash> m_listed;
+    // The path last tested and its identity: a job appends the path it has just
+    // tested, and one look at the file system serves both.
+    mutable CString m_lastTested;
+    mutable FileIdentity m_lastIdentity;
     std::vector<CString> m_waiting;  // appended, not yet handed over
     bool m_handedOver = false;       // files were queued since the list last caught up
     int m_position = 0;              // the bar's position after the last appended
