@@ -1,9 +1,11 @@
 #include "app/OutputFolderName.h"
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <locale.h>
 #include <mutex>
+#include <unistd.h>
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
@@ -56,18 +58,41 @@ CString OutputFolderPath(const CString& destination, const CString& fileName, co
     return WithTrailingSeparator(destination) + leaf;
 }
 
+std::size_t FolderNameLimit(const CString& destination) {
+    const long limit = ::pathconf(ToUtf8(destination).c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : static_cast<std::size_t>(NAME_MAX);
+}
+
+CString FitFileName(const CString& fileName, const CString& tail, std::size_t limit) {
+    const std::size_t tailBytes = ToUtf8(tail).size();
+    if (tailBytes > limit) return CString();
+    const std::size_t room = limit - tailBytes;
+    // Each character's own UTF-8 length: an escaped undecodable byte is one byte,
+    // so the name is measured as the file system will hold it.
+    std::size_t bytes = 0;
+    std::size_t kept = 0;
+    for (; kept < fileName.size(); ++kept) {
+        const std::size_t next = bytes + ToUtf8(std::wstring(1, fileName[kept])).size();
+        if (next > room) break;
+        bytes = next;
+    }
+    return fileName.Left(static_cast<int>(kept));
+}
+
 CString CreateOutputFolder(const CString& destination, const CString& fileName, const CString& stamp) {
     // A relative name would land in the program's working folder.
     if (destination.IsEmpty()) return CString();
-    const CString base = OutputFolderPath(destination, fileName, stamp);
+    const std::size_t limit = FolderNameLimit(destination);
     // With neither file name nor stamp the bare name would be the destination itself.
-    const int first = (base.back() == kPathSeparator) ? 2 : 1;
+    const int first = (OutputFolderPath(destination, fileName, stamp).back() == kPathSeparator) ? 2 : 1;
     for (int n = first; n <= kMaxCollisionSuffix; ++n) {
-        CString candidate = base;
-        if (n > 1) candidate.AppendFormat(L" (%d)", n);
+        CString suffix;
+        if (n > 1) suffix.Format(L" (%d)", n);
+        // Upper-casing changes only A to Z, so the fitted name keeps its length in bytes.
+        const CString candidate = OutputFolderPath(destination, FitFileName(fileName, stamp + suffix, limit), stamp) + suffix;
         if (CreateDirectoryW(candidate)) return WithTrailingSeparator(candidate);
         // Only a taken name is worth another try; anything else (no destination,
-        // no permission, a name too long) fails the same way for every suffix.
+        // no permission) fails the same way for every suffix.
         if (!PathFileExistsW(candidate)) return CString();
     }
     return CString();

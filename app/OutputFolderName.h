@@ -31,9 +31,19 @@ CString FormatTimeStamp(std::time_t when, const wchar_t* format);
 // upper-casing the destination would name another folder than the user chose.
 CString OutputFolderPath(const CString& destination, const CString& fileName, const CString& stamp);
 
-// Creates the output folder and returns it with a trailing separator. When the name
+// The longest folder name, in bytes, that the file system under destination takes:
+// pathconf's answer for it, or NAME_MAX where it gives none (a missing folder).
+std::size_t FolderNameLimit(const CString& destination);
+
+// fileName, shortened by whole characters from its end until its UTF-8 bytes and
+// those of tail together fit limit; empty when tail alone does not fit.
+CString FitFileName(const CString& fileName, const CString& tail, std::size_t limit);
+
+// Creates the output folder and returns it with a trailing separator. A file name
+// too long for the folder name (the stamp and a " (n)" added to it) is shortened
+// at a character boundary (FitFileName); the stamp is kept whole. When the name
 // is taken (two files of one name, or two saves, within one second), " (2)", " (3)"
 // ... is appended until a new folder can be made, so that no save replaces the
 // files of an earlier one. Returns an empty text when no folder could be made (the
-// destination is missing or is a file, no permission, name too long).
+// destination is missing or is a file, no permission, a stamp too long).
 CString CreateOutputFolder(const CString& destination, const CString& fileName, const CString& stamp);

@@ -10,3 +10,15 @@ bool IsRegularFile(const CString& path) {
     struct stat st {};
     return ::stat(ToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool HasExtension(const CString& name, const CString& extension) {
+    int dot = name.ReverseFind(L'.');
+    if (dot < 0) return false;
+    return name.Mid(dot + 1).CompareNoCase(extension) == 0;
+}
+
+bool IsDocumentPath(const CString& path) {
+    // A typed relative name has no separator; its whole text is the name.
+    const CString name = path.Mid(path.ReverseFind(kPathSeparator) + 1);
+    return HasExtension(name, kDocumentExtension);
+}

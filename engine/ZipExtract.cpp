@@ -19,6 +19,7 @@
 
 #include "platform/core/ZipFormat.h"
 #include "engine/ProgressReporter.h"
+#include "engine/ZipEntryName.h"
 #include "engine/ZipSalvage.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
@@ -284,7 +285,7 @@ bool EntryExtractor::LookUpDataDescriptor(std::size_t index, ULONGLONG dataStart
 
 bool EntryExtractor::PrepareOutput(const std::string& nameBytes, OutputPlace& place) {
     m_zip.m_PathParts.clear();
-    CString name = WidenBytes(nameBytes);
+    CString name = DecodeEntryName(nameBytes, m_header.Flags());
     // "\\" separates folders as "/" does.
     std::replace(name.begin(), name.end(), L'\\', kPathSeparator);
     std::vector<CString> pieces = SplitPieces(name);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/ParlowenApp.h"
+#include "app/PathHelpers.h"
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 #include "app/pages/FileListFiller.h"
 #include "app/pages/FileSearch.h"
+#include "platform/core/FileIdentity.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FolderBrowser.h"
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr DWORD kNameBufferSize = 26101;  // characters: the folder and the names, each 0-ended
-constexpr int kFolderPathBufferSize = 520;
 constexpr LPCWSTR kDocxExtension = L"Docx";
 constexpr LPCWSTR kFileFilter = L"Docx File(s) (*.Docx)|*.Docx||";
 constexpr LPCWSTR kFolderBrowserTitle = L"Select folder to search file(s)";
@@ -45,7 +46,11 @@ CString& CurrentPath() {
 }  // namespace
 
 int CQuorvixAddMultipleFilesDlg::IsNotInList(CString path) {
-    return m_lstFiles.FindItemTextNoCase(0, path) == -1 ? 1 : 0;
+    // Listed means the same file, whatever the spelling (FileIdentity).
+    const FileIdentity wanted = FileIdentityOf(path);
+    for (const CString& listed : m_lstFiles.GetColumnTexts(0))
+        if (FileIdentityOf(listed) == wanted) return 0;
+    return 1;
 }
 
 void CQuorvixAddMultipleFilesDlg::FindFilesByExtension(CString folder, CString extension) {
@@ -85,7 +90,8 @@ UINT AddFilesThreadProc(LPVOID param) {
                 current = dialog.GetNextPathName(pos);
                 if (listed.IsNotInList(current) == 1) {
                     if (page->m_nListJobRunning.load() == 0) break;
-                    if (!PathExists(current)) {
+                    // A name typed into the dialog passes the same test as the search's hits.
+                    if (!IsDocumentPath(current) || !PathExists(current)) {
                         listed.Flush();
                         page->ShowNotice(kInvalidFileNotice);
                     } else {
@@ -119,8 +125,9 @@ UINT SearchFilesThreadProc(LPVOID param) {
         browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
         LPITEMIDLIST item = SHBrowseForFolderW(&browse);
         if (item) {
-            std::vector<wchar_t> buffer(kFolderPathBufferSize, L'\0');
-            if (SHGetPathFromIDListW(item, buffer.data())) {
+            // A folder of any length the system allows, as a typed one would be.
+            std::vector<wchar_t> buffer(UNICODE_STRING_MAX_CHARS, L'\0');
+            if (SHGetPathFromIDListEx(item, buffer.data(), UNICODE_STRING_MAX_CHARS, GPFIDL_DEFAULT)) {
                 CString folder(buffer.data());
                 folder.Trim();
                 if (PathIsDirectoryW(folder)) {

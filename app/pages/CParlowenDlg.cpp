@@ -81,7 +81,7 @@ void CParlowenDlg::OnBnClickedMultipleFiles() {
 void CParlowenDlg::OnBnClickedBrowse() {
     BeginWaitCursor();
     CoInitialize(nullptr);
-    CFileDialog dialog(TRUE, L"docx", L"*.docx", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, L".Docx Files (*.docx)|*docx||",
+    CFileDialog dialog(TRUE, L"docx", L"*.docx", OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, L".Docx Files (*.docx)|*.docx||",
                        m_hWnd, 0, TRUE);
     // Over a system dialog the pointer is the dialog's own, not the wait cursor.
     EndWaitCursor();
@@ -90,12 +90,8 @@ void CParlowenDlg::OnBnClickedBrowse() {
 }
 
 bool CParlowenDlg::IsAcceptedSourcePath(const CString& path) {
-    CString upper(path);
-    upper.MakeUpper();
-    CString extension(L".docx");
-    extension.MakeUpper();
     // Only a regular file can be a package: a FIFO or socket would block its reader.
-    return upper.Find(extension) != -1 && IsRegularFile(path);
+    return IsDocumentPath(path) && IsRegularFile(path);
 }
 
 void CParlowenDlg::OnBnClickedNext() {

@@ -35,8 +35,8 @@ public:
     void OnBnClickedBrowse();
     void OnBnClickedNext();
 
-    // The path test of Next: ".docx" anywhere in the path, letter case aside, and
-    // a regular file (or a link to one) exists there.
+    // The path test of Next: a document's path (IsDocumentPath) at which a regular
+    // file (or a link to one) exists.
     static bool IsAcceptedSourcePath(const CString& path);
 
     DECLARE_MESSAGE_MAP()

@@ -43,7 +43,7 @@ public:
     bool IsJobAlive() const override { return m_bJobActive.load(); }
 
     // ---- the jobs' helpers ----
-    // 0 when some listed path equals path without regard to the case of A-Z, else 1.
+    // 0 when some listed path names the same file as path (FileIdentity), else 1.
     int IsNotInList(CString path);
     // Appends the full paths of the files below folder with that extension to
     // m_arrFoundFiles, depth first; ends early once m_nListJobRunning is cleared.

@@ -1,5 +1,7 @@
 #include "app/pages/CQuorvixSaveFilesDlg.h"
 
+#include <vector>
+
 #include "app/ParlowenApp.h"
 #include "engine/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
@@ -18,8 +20,6 @@ constexpr int IDC_SAVE_CLOSE = 2;
 
 constexpr wchar_t kInvalidDestinationText[] = L"Please select valid destination folder path to save files.";
 constexpr wchar_t kBrowseTitle[] = L"Select path to save repaired file(s)";
-// The shell's path buffer of the folder browser, in characters.
-constexpr std::size_t kBrowsePathLength = 520;
 // The save page is three owners below the first page: first, recovery-mode,
 // preview or file-list, save.
 constexpr int kLevelsToFirstPage = 3;
@@ -118,9 +118,10 @@ void CQuorvixSaveFilesDlg::OnBnClickedBrowse() {
     description.lpfn = nullptr;
 
     if (LPITEMIDLIST chosen = SHBrowseForFolderW(&description)) {
-        wchar_t path[kBrowsePathLength] = {};
-        if (SHGetPathFromIDListW(chosen, path)) {
-            CString folder(path);
+        // A folder of any length the system allows, as a typed one would be.
+        std::vector<wchar_t> path(UNICODE_STRING_MAX_CHARS, L'\0');
+        if (SHGetPathFromIDListEx(chosen, path.data(), UNICODE_STRING_MAX_CHARS, GPFIDL_DEFAULT)) {
+            CString folder(path.data());
             folder.Trim();
             if (PathIsDirectoryW(folder)) m_editDestination.SetWindowText(folder);
         }

@@ -1,31 +1,26 @@
 #include "app/pages/FileListFiller.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 
 CFileListFiller::CFileListFiller(CQuorvixAddMultipleFilesDlg& page)
     : m_page(page), m_lastHandOver(std::chrono::steady_clock::now()) {
-    std::vector<CString> listed = page.m_lstFiles.GetColumnTexts(0);
-    m_listed.reserve(listed.size());
-    for (CString& path : listed) m_listed.insert(std::move(path));
+    for (const CString& path : page.m_lstFiles.GetColumnTexts(0)) m_listed.insert(FileIdentityOf(path));
 }
 
-std::size_t CFileListFiller::NoCaseHash::operator()(const CString& path) const {
-    // FNV-1a over the text with A-Z taken as a-z, the letters CompareNoCase folds.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (wchar_t c : path) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-        hash = (hash ^ static_cast<std::uint32_t>(c)) * 1099511628211ull;
+const FileIdentity& CFileListFiller::IdentityOf(const CString& path) const {
+    if (m_lastTested.IsEmpty() || m_lastTested != path) {
+        m_lastIdentity = FileIdentityOf(path);
+        m_lastTested = path;
     }
-    return static_cast<std::size_t>(hash);
+    return m_lastIdentity;
 }
 
-int CFileListFiller::IsNotInList(const CString& path) const { return m_listed.count(path) ? 0 : 1; }
+int CFileListFiller::IsNotInList(const CString& path) const { return m_listed.count(IdentityOf(path)) ? 0 : 1; }
 
 void CFileListFiller::Append(CString path, int position) {
-    m_listed.insert(path);
+    m_listed.insert(IdentityOf(path));
     m_waiting.push_back(std::move(path));
     m_position = position;
     if (std::chrono::steady_clock::now() - m_lastHandOver >= kHandOverInterval) HandOver();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/CString.h"
+#include "platform/core/FileIdentity.h"
 
 class CQuorvixAddMultipleFilesDlg;
 
@@ -25,8 +26,9 @@ public:
     // changes the list (the page is busy, so the user cannot).
     explicit CFileListFiller(CQuorvixAddMultipleFilesDlg& page);
 
-    // 0 when path equals a listed path, or one appended here, without regard to
-    // the case of the letters A-Z; else 1 (the page's IsNotInList, on the job's copy).
+    // 0 when path names the same file as a listed path, or one appended here
+    // (FileIdentity: links and ".." followed, letter case kept apart); else 1 (the
+    // page's IsNotInList, on the job's copy).
     int IsNotInList(const CString& path) const;
     // Path counts as listed from now on; the list shows it, and the bar stands at
     // position, soon after the next hand-over, which is made here once it is due.
@@ -39,20 +41,14 @@ public:
 private:
     // Queues what waits for the page to show.
     void HandOver();
-
-    // Paths equal without regard to the case of A-Z hash alike and compare equal,
-    // without a folded copy of either.
-    struct NoCaseHash {
-        std::size_t operator()(const CString& path) const;
-    };
-    struct NoCaseEqual {
-        bool operator()(const CString& a, const CString& b) const {
-            return a.size() == b.size() && a.CompareNoCase(b.c_str()) == 0;
-        }
-    };
+    const FileIdentity& IdentityOf(const CString& path) const;
 
     CQuorvixAddMultipleFilesDlg& m_page;
-    std::unordered_set<CString, NoCaseHash, NoCaseEqual> m_listed;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_listed;
+    // The path last tested and its identity: a job appends the path it has just
+    // tested, and one look at the file system serves both.
+    mutable CString m_lastTested;
+    mutable FileIdentity m_lastIdentity;
     std::vector<CString> m_waiting;  // appended, not yet handed over
     bool m_handedOver = false;       // files were queued since the list last caught up
     int m_position = 0;              // the bar's position after the last appended

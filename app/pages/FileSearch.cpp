@@ -3,12 +3,6 @@
 #include "app/PathHelpers.h"
 #include "platform/core/FileSystem.h"
 
-bool HasExtension(const CString& name, const CString& extension) {
-    int dot = name.ReverseFind(L'.');
-    if (dot < 0) return false;
-    return name.Mid(dot + 1).CompareNoCase(extension) == 0;
-}
-
 void FindFilesByExtensionIn(const CString& folder, const CString& extension, FileSearch& search) {
     // A failure inside one folder ends that folder's search only; the caller goes
     // on with its next entry.

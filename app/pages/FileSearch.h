@@ -14,9 +14,6 @@ struct FileSearch {
 };
 
 // Searches folder (no trailing separator needed) and, at the point where each is
-// met, its sub-folders and the folders that links lead to, each folder once.
+// met, its sub-folders and the folders that links lead to, each folder once. A
+// file is found when its name has the extension (HasExtension, app/PathHelpers.h).
 void FindFilesByExtensionIn(const CString& folder, const CString& extension, FileSearch& search);
-
-// The extension is the text after the last "." of the name; a name without "."
-// has none. Compared without regard to the case of the letters A-Z.
-bool HasExtension(const CString& name, const CString& extension);

@@ -1,5 +1,6 @@
 #include "platform/core/TextConversion.h"
 
+#include <cstdint>
 #include <cstring>
 
 CString WidenBytes(const char* bytes, std::size_t length) {
@@ -95,6 +96,49 @@ CString FromUtf8(const std::string& bytes) {
         out.push_back(static_cast<wchar_t>(cp));
         p += n;
         left -= n;
+    }
+    return out;
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        std::uint32_t cp = 0;
+        const std::size_t n = DecodeUtf8(p, left, cp);
+        if (n == 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+std::u16string ToUtf16(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        auto cp = static_cast<std::uint32_t>(c);
+        if (cp < 0x10000) {
+            out.push_back(static_cast<char16_t>(cp));
+        } else if (cp < 0x110000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(u'\uFFFD');
+        }
+    }
+    return out;
+}
+
+CString FromUtf16(const char16_t* text, std::size_t length) {
+    CString out;
+    out.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint32_t unit = text[i];
+        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (pair) unit = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00u);
+        out.push_back(static_cast<wchar_t>(unit));
     }
     return out;
 }

@@ -20,3 +20,12 @@ inline std::string NarrowToAnsi(const std::wstring& text) { return NarrowToAnsi(
 // the round trip.
 std::string ToUtf8(const std::wstring& text);
 CString FromUtf8(const std::string& bytes);
+// True when bytes are UTF-8 throughout (shortest forms, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(const std::string& bytes);
+
+// UTF-16 for the UI toolkit. Code points above U+FFFF become surrogate pairs; the
+// escapes U+DC80..U+DCFF (and any other lone surrogate) stay single units, which
+// the toolkit draws as a replacement character and hands back unchanged, so a
+// name shown in a control keeps its bytes.
+std::u16string ToUtf16(const std::wstring& text);
+CString FromUtf16(const char16_t* text, std::size_t length);

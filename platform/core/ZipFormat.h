@@ -15,6 +15,8 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 // General-purpose flag bit 3: CRC and sizes follow the data in a data descriptor.
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
+// General-purpose flag bit 11, the language encoding flag: the name is UTF-8.
+constexpr std::uint16_t kFlagLanguageEncoding = 0x0800;
 constexpr std::uint16_t kZip64ExtraFieldId = 0x0001;
 constexpr std::uint32_t kZip64SizeMarker = 0xFFFFFFFF;
 // "Version needed to extract" from which an entry may carry 64-bit sizes.

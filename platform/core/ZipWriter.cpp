@@ -23,6 +23,7 @@ namespace {
 
 using zip_format::kCentralHeaderSignature;
 using zip_format::kEndOfCentralDirectorySignature;
+using zip_format::kFlagLanguageEncoding;
 using zip_format::kLocalHeaderLength;
 using zip_format::kLocalHeaderSignature;
 using zip_format::kMethodDeflated;
@@ -380,10 +381,19 @@ DataResult AppendData(ZipWriterArchive& a, SourceFile& source, ZipWriterEntry& e
     return DataResult::kWritten;
 }
 
+// The name's bytes are those the file system holds for it, so that the part, its
+// relationship targets and its content-type override name one thing at both
+// ends; a name beyond ASCII says with bit 11 that it is UTF-8. Bytes that were
+// never UTF-8 (kept through FromUtf8's escapes) go back as they were, unflagged.
+WORD NameEncodingFlag(const std::string& name) {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && IsValidUtf8(name) ? kFlagLanguageEncoding : 0;
+}
+
 BOOL AddFile(ZipWriterArchive& a, const CString& entryName, const CString& sourcePath) {
     if (a.failed) return FALSE;
     ZipWriterEntry e;
-    e.name = NarrowToAnsi(entryName);
+    e.name = ToUtf8(entryName);
     std::replace(e.name.begin(), e.name.end(), '\\', '/');
     if (e.name.empty() || e.name.size() > kMaxNameLength) return FALSE;
 
@@ -400,7 +410,7 @@ BOOL AddFile(ZipWriterArchive& a, const CString& entryName, const CString& sourc
 
     SourceTimes times = ReadTimes(source.Fd(), st);
     e.method = IsStoredName(e.name) ? kMethodStored : kMethodDeflated;
-    e.flags = e.method == kMethodDeflated ? kFlagMaximumCompression : 0;
+    e.flags = static_cast<WORD>((e.method == kMethodDeflated ? kFlagMaximumCompression : 0) | NameEncodingFlag(e.name));
     ToDosTimeDate(times.modified, e.dosTime, e.dosDate);
     e.modified = ToUnixTime32(times.modified);
     e.externalAttributes = ExternalAttributes(nativeSource, st);

@@ -15,8 +15,9 @@ using HZIP = ZipWriterArchive*;
 // null when no archive can be written in path's folder.
 HZIP ZipWriterCreate(const CString& path);
 // Adds the regular file at sourcePath under entryName ("\" and "/" both separate
-// folders; names are narrowed to the ANSI code page). Returns FALSE and adds
-// nothing when the name is empty or over 259 bytes, the source is not a regular
+// folders; the name is written in the file system's bytes, UTF-8 with flag bit 11
+// when it goes beyond ASCII). Returns FALSE and adds nothing when the name is
+// empty or over 259 bytes, the source is not a regular
 // file (links are not followed) or cannot be read, or the archive already failed.
 // A null handle does nothing.
 BOOL ZipWriterAddFile(HZIP archive, const CString& entryName, const CString& sourcePath);

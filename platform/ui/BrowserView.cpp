@@ -31,6 +31,14 @@ namespace {
 constexpr DWORD kStyleVisible = 0x10000000;  // WS_VISIBLE
 constexpr DWORD kStyleBorder = 0x00800000;   // WS_BORDER
 
+// A local file's URL made from the path's bytes: a name that is not UTF-8 (the
+// work folder is named after the document) stays percent-encoded as itself,
+// where the toolkit's own conversion would put replacement characters in it.
+QUrl LocalFileUrl(const std::wstring& path) {
+    const QByteArray bytes = QByteArray::fromStdString(ToUtf8(path));
+    return QUrl::fromEncoded(QByteArrayLiteral("file://") + bytes.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 // The view shows the program's own files only: nothing may reach the network,
 // whatever a damaged document's text or a page's markup points at.
 class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
@@ -286,15 +294,15 @@ BOOL SimpleBrowser::CreateBrowserView(DWORD style, int left, int top, int right,
 
 void SimpleBrowser::NavigateTo(LPCWSTR path) {
     if (path == nullptr) return;
-    const QString localPath = QString::fromStdWString(std::wstring(path));
+    const QUrl url = LocalFileUrl(std::wstring(path));
     unsigned long long request;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         request = ++m_state->requested;
     }
     std::weak_ptr<State> weak = m_state;
-    std::function<void()> load = [weak, localPath, request] {
-        if (std::shared_ptr<State> state = weak.lock()) state->Ask(State::Load{request, QUrl::fromLocalFile(localPath)});
+    std::function<void()> load = [weak, url, request] {
+        if (std::shared_ptr<State> state = weak.lock()) state->Ask(State::Load{request, url});
     };
     PostToUiThread([load = std::move(load)] {
         if (g_holdLoads) {

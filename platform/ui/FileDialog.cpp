@@ -1,14 +1,14 @@
 #include "platform/ui/FileDialog.h"
 
-#include <QDir>
-#include <QFileDialog>
-#include <QStringList>
+#include <climits>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/FileSystem.h"
 #include "platform/core/Messages.h"
 #include "platform/core/TextConversion.h"
+#include "platform/ui/PathChooser.h"
 #include "platform/ui/ShellDialogSupport.h"
 
 namespace {
@@ -23,8 +23,6 @@ file_dialog_test::Hook CurrentHook() {
     std::lock_guard<std::mutex> guard(g_hookLock);
     return g_hook;
 }
-
-QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
 
 // The filter pairs of the system's form: "display\0pattern\0...\0\0".
 std::vector<std::pair<std::wstring, std::wstring>> FilterPairs(LPCWSTR filter) {
@@ -42,17 +40,10 @@ std::vector<std::pair<std::wstring, std::wstring>> FilterPairs(LPCWSTR filter) {
     return pairs;
 }
 
-// Qt reads the patterns from the last parentheses of a filter; the display text
-// may show other patterns than the real ones, so the real ones are appended and
-// hidden from view (HideNameFilterDetails).
-QStringList QtNameFilters(LPCWSTR filter) {
-    QStringList filters;
-    for (const auto& [display, pattern] : FilterPairs(filter)) {
-        QString patterns = ToQString(pattern);
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << ToQString(display) + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return filters;
+// The process's working folder, where the system's dialog first opens.
+CString CurrentFolder() {
+    std::vector<char> buffer(PATH_MAX + 1);
+    return ::getcwd(buffer.data(), buffer.size()) ? FromUtf8(buffer.data()) : CString();
 }
 
 CString FolderOf(const CString& path) {
@@ -96,29 +87,42 @@ std::optional<std::vector<CString>> RegularFilesOf(std::optional<std::vector<CSt
     return choice;
 }
 
+// The patterns of the filter's first pair ("*.docx;*.Docx"), the one shown.
+std::vector<CString> FirstFilterPatterns(LPCWSTR filter) {
+    std::vector<CString> patterns;
+    const auto pairs = FilterPairs(filter);
+    if (pairs.empty()) return patterns;
+    CString all = pairs.front().second;
+    for (int start = 0; start <= all.GetLength();) {
+        int end = all.Find(L';', start);
+        if (end < 0) end = all.GetLength();
+        CString pattern = all.Mid(start, end - start);
+        pattern.Trim();
+        if (!pattern.IsEmpty()) patterns.push_back(pattern);
+        start = end + 1;
+    }
+    return patterns;
+}
+
 std::optional<std::vector<CString>> AskUser(const OPENFILENAMEW& ofn) {
-    QFileDialog dialog(WidgetForHandle(ofn.hwndOwner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    bool multiple = (ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
-    bool mustExist = (ofn.Flags & OFN_FILEMUSTEXIST) != 0;
-    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    PathChooserOptions options;
+    const bool multiple = (ofn.Flags & OFN_ALLOWMULTISELECT) != 0;
+    options.mode = multiple ? PathChooserOptions::Mode::kFiles : PathChooserOptions::Mode::kOneFile;
+    options.mustExist = (ofn.Flags & OFN_FILEMUSTEXIST) != 0;
     // The system matches the filter's patterns without regard to case; pipes,
     // sockets and devices are never listed.
-    dialog.setFilter(dialog.filter() & ~(QDir::CaseSensitive | QDir::System));
-    QStringList filters = QtNameFilters(ofn.lpstrFilter);
-    if (!filters.isEmpty()) dialog.setNameFilters(filters);
-    if (ofn.lpstrDefExt && *ofn.lpstrDefExt) dialog.setDefaultSuffix(QString::fromWCharArray(ofn.lpstrDefExt));
-    if (ofn.lpstrTitle) dialog.setWindowTitle(QString::fromWCharArray(ofn.lpstrTitle));
-    // The initial name goes into the name box, a pattern ("*.docx") as well: typed
-    // there and confirmed, a pattern narrows the list as the filter does.
-    if (ofn.lpstrFile && ofn.lpstrFile[0]) dialog.selectFile(QString::fromWCharArray(ofn.lpstrFile));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    std::vector<CString> paths;
-    for (const QString& file : dialog.selectedFiles()) paths.emplace_back(file.toStdWString());
-    if (paths.empty()) return std::nullopt;
-    return paths;
+    options.patterns = FirstFilterPatterns(ofn.lpstrFilter);
+    if (ofn.lpstrDefExt) options.defaultExtension = ofn.lpstrDefExt;
+    if (ofn.lpstrTitle) options.title = ofn.lpstrTitle;
+    // An initial path opens its folder; a pattern ("*.docx") is the filter's already.
+    const CString initial = ofn.lpstrFile ? CString(ofn.lpstrFile) : CString();
+    const int slash = initial.ReverseFind(kPathSeparator);
+    if (slash >= 0) options.folder = FolderOf(initial);
+    options.name = initial.Mid(slash + 1);
+    if (options.folder.IsEmpty()) options.folder = CurrentFolder();
+    CPathChooser chooser(options, WidgetForHandle(ofn.hwndOwner));
+    if (chooser.exec() != QDialog::Accepted || chooser.Chosen().empty()) return std::nullopt;
+    return chooser.Chosen();
 }
 
 }  // namespace

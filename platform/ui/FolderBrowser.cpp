@@ -1,13 +1,12 @@
 #include "platform/ui/FolderBrowser.h"
 
-#include <QDir>
-#include <QFileDialog>
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <mutex>
 
 #include "platform/core/FileSystem.h"
+#include "platform/ui/PathChooser.h"
 #include "platform/ui/ShellDialogSupport.h"
 
 namespace {
@@ -41,14 +40,12 @@ public:
 };
 
 std::optional<CString> AskUser(const BROWSEINFOW& description) {
-    QFileDialog dialog(WidgetForHandle(description.hwndOwner));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (description.lpszTitle) dialog.setWindowTitle(QString::fromWCharArray(description.lpszTitle));
-    dialog.setDirectory(QDir::homePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return CString(QDir::toNativeSeparators(dialog.selectedFiles().front()).toStdWString());
+    PathChooserOptions options;
+    options.mode = PathChooserOptions::Mode::kFolder;
+    if (description.lpszTitle) options.title = description.lpszTitle;
+    CPathChooser chooser(options, WidgetForHandle(description.hwndOwner));
+    if (chooser.exec() != QDialog::Accepted || chooser.Chosen().empty()) return std::nullopt;
+    return chooser.Chosen().front();
 }
 
 }  // namespace
@@ -78,10 +75,14 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* description) {
 }
 
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST itemList, wchar_t* path) {
-    if (!itemList || !path) return FALSE;
+    return SHGetPathFromIDListEx(itemList, path, MAX_PATH, GPFIDL_DEFAULT);
+}
+
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST itemList, wchar_t* path, DWORD size, int /*options*/) {
+    if (!itemList || !path || size == 0) return FALSE;
     const auto* chosen = reinterpret_cast<const wchar_t*>(itemList);
     std::size_t length = std::wcslen(chosen);
-    if (length == 0 || length >= MAX_PATH) {
+    if (length == 0 || length >= size) {
         path[0] = L'\0';
         return FALSE;
     }

@@ -51,6 +51,16 @@ LPITEMIDLIST SHBrowseForFolderW(BROWSEINFOW* description);
 // path; FALSE for no item or a path that does not fit.
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST itemList, wchar_t* path);
 
+// The longest path in characters, its ending 0 included, that the system's long
+// paths allow; more than any path Linux opens (PATH_MAX bytes), so a buffer this
+// large takes every folder the browser can return.
+constexpr DWORD UNICODE_STRING_MAX_CHARS = 32767;
+// As SHGetPathFromIDListW into a buffer of size characters: the caller chooses
+// how long a path it takes. TRUE when the path with its ending 0 fit; options
+// (GPFIDL_DEFAULT, 0) change nothing here.
+constexpr int GPFIDL_DEFAULT = 0;
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST itemList, wchar_t* path, DWORD size, int options);
+
 namespace folder_browser_test {
 // Scripted answers for tests: while a hook is set, the browser shows nothing and
 // asks the hook instead, on the UI thread, as the browser would run there. The

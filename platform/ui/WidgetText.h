@@ -4,11 +4,19 @@
 #include <QString>
 
 #include "platform/core/CString.h"
+#include "platform/core/TextConversion.h"
 
 class QWidget;
 
-inline QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
-inline CString FromQString(const QString& text) { return CString(text.toStdWString()); }
+// Lossless both ways: a path whose name is not valid UTF-8 shows a replacement
+// character but comes back from a control with its own bytes.
+inline QString ToQString(const std::wstring& text) {
+    const std::u16string units = ToUtf16(text);
+    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+}
+inline CString FromQString(const QString& text) {
+    return FromUtf16(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+}
 
 // Re-applies the style sheet after a property that it selects on has changed.
 void Repolish(QWidget* widget);

@@ -5,14 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "SpecialFiles.h"
 #include "TestSupport.h"
+#include "platform/core/FileSystem.h"
+#include "platform/core/TextConversion.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/FolderBrowser.h"
+#include "platform/ui/PathChooser.h"
+#include "platform/ui/WidgetText.h"
 
 namespace {
 
@@ -171,12 +178,17 @@ TEST(FileListDialogs, FolderBrowserCancelAndUnusableAnswers) {
     BROWSEINFOW info;
     EXPECT_EQ(SHBrowseForFolderW(&info), nullptr);
 
-    // A path longer than the system's path limit cannot be handed back.
-    folder_browser_test::SetHook([](const BROWSEINFOW&) { return std::optional(CString(L'/') + CString(L'x', 300)); });
+    // A path longer than MAX_PATH does not fit the short buffer; a caller that
+    // brings a buffer of the long-path size gets it whole.
+    const CString longPath = CString(L'/') + CString(L'x', 300);
+    folder_browser_test::SetHook([&](const BROWSEINFOW&) { return std::optional(longPath); });
     LPITEMIDLIST item = SHBrowseForFolderW(&info);
     ASSERT_NE(item, nullptr);
     std::vector<wchar_t> path(520, L'\0');
     EXPECT_FALSE(SHGetPathFromIDListW(item, path.data()));
+    EXPECT_FALSE(SHGetPathFromIDListEx(item, path.data(), 301, GPFIDL_DEFAULT)) << "no room for the ending 0";
+    EXPECT_TRUE(SHGetPathFromIDListEx(item, path.data(), 302, GPFIDL_DEFAULT));
+    EXPECT_EQ(CString(path.data()), longPath);
     EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path.data()));
     IMalloc* allocator = nullptr;
     ASSERT_EQ(SHGetMalloc(&allocator), kSuccess);
@@ -185,6 +197,120 @@ TEST(FileListDialogs, FolderBrowserCancelAndUnusableAnswers) {
     folder_browser_test::SetAllocatorUnavailable(true);
     EXPECT_NE(SHGetMalloc(&allocator), kSuccess);
     EXPECT_EQ(allocator, nullptr);
+}
+
+}  // namespace
+
+// ---- the chooser behind both dialogs ----
+
+namespace {
+
+TEST(PathChooser, NamePatternsMatchWithoutRegardToCase) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* pattern;
+        bool matches;
+    };
+    const Case kCases[] = {
+        {L"a.docx", L"*.Docx", true},    {L"A.DOCX", L"*.docx", true},       {L"a.docx.bak", L"*.docx", false},
+        {L"mydocx", L"*.docx", false},   {L"x.docx", L"?.docx", true},       {L"xy.docx", L"?.docx", false},
+        {L"a.b.docx", L"*.*", true},     {L"", L"*", true},                  {L"\u00C4.docx", L"\u00E4.docx", false},
+        {L"aXbXc", L"*X*X*", true},      {L"aXb", L"*X*X*", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << ToUtf8(c.name) << " ~ " << ToUtf8(c.pattern));
+        EXPECT_EQ(MatchesNamePattern(c.name, c.pattern), c.matches);
+    }
+}
+
+// A folder as Linux users fill it: the toolkit's own dialog would list none of the
+// names that are not UTF-8.
+struct ChooserFolder {
+    testing_support::TempFolder temp;
+    const std::string latin1 = "caf\xE9.docx";
+    const std::string longName = std::string(245, 'n') + ".docx";
+    ChooserFolder() {
+        for (const std::string& name : {latin1, longName, std::string("Report.docx"), std::string("report.docx"),
+                                        std::string("notes.txt"), std::string(".hidden.docx")})
+            EXPECT_TRUE(testing_support::WriteFileBytes(temp.Path() + FromUtf8(name), "PK"));
+        EXPECT_TRUE(CreateDirectoryW(temp.Join(L"my.docx.d")));
+        EXPECT_TRUE(CreateDirectoryW(temp.Join(L"my.docx.d/") + FromUtf8("\xE9t\xE9")));
+    }
+    CString Folder() const { return temp.Path().Left(temp.Path().GetLength() - 1); }
+};
+
+TEST(PathChooser, ListsFoldersThenMatchingFilesWithTheirOwnBytes) {
+    ChooserFolder folder;
+    PathChooserOptions options;
+    options.mode = PathChooserOptions::Mode::kFiles;
+    options.patterns = {L"*.Docx"};
+    options.folder = folder.Folder();
+    CPathChooser chooser(options, nullptr);
+    std::vector<std::string> listed;
+    for (const CString& name : chooser.ListedNames()) listed.push_back(ToUtf8(name));
+    EXPECT_EQ(listed, (std::vector<std::string>{"my.docx.d", "Report.docx", folder.latin1, folder.longName,
+                                                "report.docx"}));
+
+    chooser.SelectNames({FromUtf8(folder.latin1), L"report.docx"});
+    chooser.accept();
+    ASSERT_EQ(chooser.result(), QDialog::Accepted);
+    ASSERT_EQ(chooser.Chosen().size(), 2u);
+    EXPECT_EQ(ToUtf8(chooser.Chosen()[0]), ToUtf8(folder.temp.Path()) + folder.latin1);
+    EXPECT_EQ(ToUtf8(chooser.Chosen()[1]), ToUtf8(folder.temp.Path()) + "report.docx");
+}
+
+TEST(PathChooser, FolderModeReturnsFoldersOfAnyNameAndLength) {
+    ChooserFolder folder;
+    const CString deep = folder.temp.Join(CString(L'l', 150));
+    ASSERT_TRUE(CreateDirectoryW(deep));
+    ASSERT_TRUE(CreateDirectoryW(deep + L"/" + CString(L'm', 150)));
+    PathChooserOptions options;
+    options.mode = PathChooserOptions::Mode::kFolder;
+    options.folder = folder.temp.Join(L"my.docx.d");
+    CPathChooser chooser(options, nullptr);
+    ASSERT_EQ(chooser.ListedNames(), std::vector<CString>{FromUtf8("\xE9t\xE9")}) << "folders only";
+    chooser.SelectNames({FromUtf8("\xE9t\xE9")});
+    chooser.accept();
+    ASSERT_EQ(chooser.Chosen().size(), 1u);
+    EXPECT_EQ(ToUtf8(chooser.Chosen()[0]), ToUtf8(folder.temp.Join(L"my.docx.d/")) + "\xE9t\xE9");
+
+    // A folder typed whole, 300 characters and more, as the user may type one.
+    CPathChooser typed(options, nullptr);
+    QLineEdit* name = typed.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    const CString longFolder = deep + L"/" + CString(L'm', 150);
+    ASSERT_GT(longFolder.GetLength(), 300);
+    name->setText(ToQString(longFolder));
+    name->setModified(true);
+    typed.accept();
+    EXPECT_EQ(typed.Chosen(), std::vector<CString>{longFolder});
+}
+
+// The file dialog itself, answered as a user would answer it: the Latin-1 name
+// chosen in the list comes back through the name buffer with its bytes.
+TEST(PathChooser, FileDialogHandsTheChosenBytesToItsCaller) {
+    HookReset reset;
+    ChooserFolder folder;
+    // Answered once it shows.
+    QTimer answer;
+    int ticks = 0;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* chooser = dynamic_cast<CPathChooser*>(window);
+            if (!chooser || !chooser->isVisible()) continue;
+            answer.stop();
+            EXPECT_EQ(chooser->CurrentFolder(), folder.temp.Path());
+            chooser->SelectNames({FromUtf8(folder.latin1)});
+            chooser->accept();
+            return;
+        }
+        if (++ticks > 500) answer.stop();
+    });
+    answer.start(10);
+    const CString initial = folder.temp.Path() + L"*.docx";
+    CFileDialog dialog(TRUE, L"docx", initial.c_str(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, L".Docx Files (*.docx)|*.docx||");
+    ASSERT_EQ(dialog.DoModal(), kIdOk);
+    EXPECT_EQ(ToUtf8(dialog.GetPathName()), ToUtf8(folder.temp.Path()) + folder.latin1);
 }
 
 }  // namespace

@@ -11,11 +11,16 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "PageTestSupport.h"
 #include "TracingBridge.h"
+#include "app/OutputFolderName.h"
 #include "app/pages/CParlowenDlg.h"
 #include "app/pages/CQuorvixAddMultipleFilesDlg.h"
 #include "app/pages/CQuorvixRecoveryModeDlg.h"
@@ -218,18 +223,19 @@ TEST_F(FileListPageTest, DuplicateTestFollowsEveryChangeOfTheList) {
             EXPECT_EQ(Page().IsNotInList(c.path), c.notInList);
         }
     };
-    check({{L"/d/Report.docx", 0}, {L"/D/REPORT.DOCX", 0}, {L"/d/report.docx ", 1}, {L"/d/\u00C9T\u00C9.docx", 1},
-           {L"/d/\u00C9t\u00E9.DOCX", 0}, {L"", 1}});
+    // Listed means the same file: spellings of one path match, letter cases do not.
+    check({{L"/d/Report.docx", 0}, {L"/D/REPORT.DOCX", 1}, {L"/d/report.docx ", 1}, {L"/d/\u00C9T\u00C9.docx", 1},
+           {L"/d/\u00C9t\u00E9.DOCX", 1}, {L"/d//x/../Report.docx", 0}, {L"/d/./other.docx", 0}, {L"", 1}});
     list.DeleteItem(0);
     list.SetItemText(1, 0, L"/d/renamed.docx");
-    check({{L"/d/report.docx", 1}, {L"/d/other.docx", 1}, {L"/d/RENAMED.docx", 0}, {L"/d/\u00C9t\u00E9.docx", 0}});
+    check({{L"/d/Report.docx", 1}, {L"/d/other.docx", 1}, {L"/d/renamed.docx", 0}, {L"/d/\u00C9t\u00E9.docx", 0}});
     list.InsertItem(LVIF_TEXT, 0, L"/d/first.docx", 0, 0, 0, 0);
     list.InsertItem(LVIF_TEXT, list.GetItemCount(), L"/d/last.docx", 0, 0, 0, 0);
-    check({{L"/d/FIRST.docx", 0}, {L"/d/Last.docx", 0}, {L"/d/renamed.docx", 0}});
+    check({{L"/d/first.docx", 0}, {L"/d/FIRST.docx", 1}, {L"/d/last.docx", 0}, {L"/d/renamed.docx", 0}});
     list.InsertItems(1, {L"/d/Batch-A.docx", L"/d/batch-b.docx"}, 0);
     list.InsertItems(list.GetItemCount(), {L"/d/batch-end.docx"}, 0);
-    check({{L"/d/batch-a.docx", 0}, {L"/D/BATCH-B.DOCX", 0}, {L"/d/Batch-End.docx", 0}, {L"/d/last.docx", 0},
-           {L"/d/batch-c.docx", 1}});
+    check({{L"/d/Batch-A.docx", 0}, {L"/d/batch-a.docx", 1}, {L"/d/batch-b.docx", 0}, {L"/d/batch-end.docx", 0},
+           {L"/d/last.docx", 0}, {L"/d/batch-c.docx", 1}});
     list.DeleteAllItems();
     check({{L"/d/first.docx", 1}, {L"/d/last.docx", 1}});
 }
@@ -262,13 +268,16 @@ TEST_F(FileListPageTest, AddFilesAppendsTheChosenFilesInOrder) {
     EXPECT_EQ(CountText(), CString(L"4"));
 }
 
-TEST_F(FileListPageTest, DuplicateInAnotherCaseIsNoticedUntilMutedForTheRun) {
+TEST_F(FileListPageTest, DuplicateUnderAnotherSpellingIsNoticedUntilMutedForTheRun) {
     std::vector<CString> files = MakeFiles({L"one.docx", L"two.docx", L"three.docx"});
     AddFiles(std::vector<CString>{files[0], files[1]});
 
-    // The same paths in other letter cases: the first notice is ticked "Do not show again".
-    CString oneUpper = m_outside.Join(L"ONE.docx");
-    CString twoMixed = m_outside.Join(L"Two.DOCX");
+    // The same files under other names (the dialog gives one folder for all): the
+    // first notice is ticked "Do not show again".
+    CString oneUpper = m_outside.Join(L"link-to-one.docx");
+    CString twoMixed = m_outside.Join(L"link-to-two.docx");
+    ASSERT_EQ(::symlink("one.docx", ToUtf8(oneUpper).c_str()), 0);
+    ASSERT_EQ(::symlink("two.docx", ToUtf8(twoMixed).c_str()), 0);
     std::vector<MessageBoxRequest> shown;
     SetMessageBoxHook([&](const MessageBoxRequest& request) {
         shown.push_back(request);
@@ -295,6 +304,120 @@ TEST_F(FileListPageTest, DuplicateInAnotherCaseIsNoticedUntilMutedForTheRun) {
     EXPECT_EQ(Listed(), files);
     EXPECT_EQ(CountText(), CString(L"3"));
 }
+
+// ---- paths as Linux users have them ----
+
+// One folder of files, searched by the search job, chosen in the add job's dialog,
+// and each listed file's output folder named as the save job names it. Paths are
+// the file system's bytes, relative to the case's folder.
+struct PathCase {
+    const char* name;
+    std::string folder;               // the folder searched and chosen in ("" for the case's own)
+    std::vector<std::string> files;   // made in folder ("x/y" makes the folder x)
+    std::vector<std::string> links;   // pairs: a link made in folder, and its target
+    std::vector<std::string> listed;  // what both jobs list, in order
+    int duplicates;                   // "already in the list" notices of both jobs
+    int invalid;                      // "not valid" notices of the add job
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+const PathCase kPathCases[] = {
+    {"Latin1Name", "", {"caf\xE9.docx"}, {}, {"caf\xE9.docx"}, 0, 0},
+    {"NameOf250Bytes", "", {std::string(245, 'n') + ".docx"}, {}, {std::string(245, 'n') + ".docx"}, 0, 0},
+    {"CyrillicNameOf250Bytes", "", {Repeat("\xD0\x96", 122) + "a.docx"}, {}, {Repeat("\xD0\x96", 122) + "a.docx"}, 0, 0},
+    {"FolderOf300Characters", std::string(150, 'f') + "/" + std::string(150, 'g'), {"deep.docx"}, {}, {"deep.docx"}, 0, 0},
+    {"NamesDifferingInCase", "", {"Report.docx", "report.docx"}, {}, {"Report.docx", "report.docx"}, 0, 0},
+    {"OneFileUnderTwoSpellings", "", {"a.docx"}, {"b.docx", "a.docx"}, {"a.docx"}, 1, 0},
+    {"TextFileUnderADocxFolder", "", {"my.docx.d/notes.txt"}, {}, {}, 0, 1},
+};
+
+class FileListPathTest : public FileListPageTest, public testing::WithParamInterface<PathCase> {
+protected:
+    CString CaseFolder() const {
+        const PathCase& c = GetParam();
+        return c.folder.empty() ? Folder() : Folder() + L"/" + FromUtf8(c.folder);
+    }
+    void MakeCaseFiles() {
+        const PathCase& c = GetParam();
+        std::string made = ToUtf8(Folder());
+        for (std::size_t at = 0; at < c.folder.size();) {
+            at = c.folder.find('/', at + 1);
+            ASSERT_EQ(::mkdir((made + "/" + c.folder.substr(0, at)).c_str(), 0700), 0);
+        }
+        const std::string base = ToUtf8(CaseFolder()) + "/";
+        for (const std::string& file : c.files) {
+            if (file.find('/') != std::string::npos) {
+                ASSERT_EQ(::mkdir((base + file.substr(0, file.rfind('/'))).c_str(), 0700), 0);
+            }
+            ASSERT_TRUE(WriteFileBytes(FromUtf8(base + file), "PK"));
+        }
+        for (std::size_t i = 0; i + 1 < c.links.size(); i += 2)
+            ASSERT_EQ(::symlink(c.links[i + 1].c_str(), (base + c.links[i]).c_str()), 0);
+    }
+    // The listed paths as the file system's bytes, relative to the case's folder.
+    std::vector<std::string> ListedBytes() {
+        const std::string base = ToUtf8(CaseFolder()) + "/";
+        std::vector<std::string> out;
+        for (const CString& path : Listed()) {
+            const std::string bytes = ToUtf8(path);
+            out.push_back(bytes.rfind(base, 0) == 0 ? bytes.substr(base.size()) : "outside: " + bytes);
+        }
+        return out;
+    }
+    int InvalidNotices() {
+        return static_cast<int>(std::count_if(m_boxes.boxes.begin(), m_boxes.boxes.end(),
+                                              [](const MessageBoxRequest& box) { return box.text.Find(kInvalidFile) >= 0; }));
+    }
+};
+
+TEST_P(FileListPathTest, BothJobsListEachFileOnceWithItsOwnBytesAndItsOutputFolderFits) {
+    const PathCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(MakeCaseFiles());
+
+    SearchFolder(CaseFolder());
+    EXPECT_EQ(ListedBytes(), c.listed) << "search";
+    EXPECT_EQ(static_cast<int>(DuplicateNotices().size()), c.duplicates) << "search";
+    EXPECT_EQ(InvalidNotices(), 0) << "the search finds documents only";
+
+    Page().m_lstFiles.DeleteAllItems();
+    m_boxes.boxes.clear();
+    std::vector<CString> chosen;
+    for (const std::string& file : c.files) chosen.push_back(CaseFolder() + L"/" + FromUtf8(file));
+    for (std::size_t i = 0; i < c.links.size(); i += 2) chosen.push_back(CaseFolder() + L"/" + FromUtf8(c.links[i]));
+    AddFiles(chosen);
+    EXPECT_EQ(ListedBytes(), c.listed) << "add";
+    EXPECT_EQ(static_cast<int>(DuplicateNotices().size()), c.duplicates) << "add";
+    EXPECT_EQ(InvalidNotices(), c.invalid) << "add";
+
+    // Each listed file gets a folder of its own, named after it, the stamp whole.
+    const CString destination = m_outside.Join(L"out");
+    ASSERT_TRUE(CreateDirectoryW(destination));
+    const CString stamp = L"(DEC-14-2026)(10-05-00-AM)";
+    std::set<CString> made;
+    for (const CString& path : Listed()) {
+        const CString folder = CreateOutputFolder(destination, FileNameOf(path), stamp);
+        ASSERT_FALSE(folder.IsEmpty()) << ToUtf8(path);
+        EXPECT_TRUE(PathIsDirectoryW(folder));
+        EXPECT_TRUE(made.insert(folder).second) << "two files, one folder: " << ToUtf8(folder);
+        const CString leaf = FileNameOf(folder.Left(folder.GetLength() - 1));
+        EXPECT_LE(ToUtf8(leaf).size(), FolderNameLimit(destination));
+        const int stampAt = leaf.Find(stamp);
+        ASSERT_GT(stampAt, 0) << ToUtf8(leaf);
+        CString upperName = FileNameOf(path);
+        upperName.MakeUpper();
+        EXPECT_EQ(upperName.Find(leaf.Left(stampAt)), 0) << "a beginning of the name, cut between characters: "
+                                                         << ToUtf8(leaf);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FileListPathTest, testing::ValuesIn(kPathCases), testing_support::CaseName());
 
 TEST_F(FileListPageTest, FileDeletedMeanwhileIsNoticedAndSkipped) {
     std::vector<CString> files = MakeFiles({L"a.docx", L"gone.docx", L"b.docx"});
@@ -597,8 +720,8 @@ TEST_F(FileListPageTest, RemoveAllEmptiesTheListAndTheHitList) {
 
 // ---- thousands of files: the list is filled in batches ----
 
-// A job over thousands of files as a user meets them: some listed already (in
-// capitals), some gone by the time the job comes to them, Stop perhaps pressed
+// A job over thousands of files as a user meets them: some listed already (under
+// another spelling), some gone by the time the job comes to them, Stop perhaps pressed
 // while the list fills. However the files are batched, the list, the bar, the
 // count and the notices are those of the files taken one by one, and every step
 // of the job shows a list that is a beginning of the final one.
@@ -606,7 +729,7 @@ struct FillCase {
     const char* name;
     int button;          // the job: IDC_BTN_ADD_FILES or IDC_BTN_SEARCH_FILES
     int files;           // the candidates, named in the order the job meets them
-    int listedEvery;     // every n-th is listed before the job, in capitals (0: none)
+    int listedEvery;     // every n-th is listed before the job, spelt another way (0: none)
     int goneEvery;       // every n-th is gone when the job comes to it (0: none)
     bool muteFirst;      // every duplicate notice is answered with "Do not show again" ticked
     bool stopOnceGrown;  // Stop, answered Yes, as soon as the list shows a file of this job
@@ -676,7 +799,7 @@ TEST_P(FileListFillTest, ListIsThatOfTheFilesTakenOneByOne) {
         if (c.button == IDC_BTN_SEARCH_FILES || !Every(c.goneEvery, k)) {
             ASSERT_TRUE(WriteFileBytes(candidates.back(), ""));
         }
-        if (Every(c.listedEvery, k)) before.push_back(m_outside.Join(name.MakeUpper()));
+        if (Every(c.listedEvery, k)) before.push_back(m_outside.Path() + L"./" + name);
     }
     Page().m_lstFiles.InsertItems(0, before, 0);
     const FillOutcome whole = TakenOneByOne(c, candidates, before, std::nullopt);

@@ -12,6 +12,7 @@
 
 #include "SpecialFiles.h"
 #include "TestSupport.h"
+#include "app/PathHelpers.h"
 #include "app/pages/FileSearch.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
@@ -29,19 +30,22 @@ void MakeLink(const CString& target, const CString& link) {
     ASSERT_EQ(::symlink(ToUtf8(target).c_str(), ToUtf8(link).c_str()), 0);
 }
 
-TEST(FileListSearch, ExtensionIsTheTextAfterTheLastDotWithoutRegardToCase) {
+// One rule for typed paths, the dialogs and the search: the last piece ends in ".docx".
+TEST(FileListSearch, DocumentIsAPathWhoseNameEndsInDocxWithoutRegardToCase) {
     struct Case {
-        const wchar_t* name;
-        bool matches;
+        const wchar_t* path;
+        bool document;
     };
     const Case kCases[] = {
-        {L"a.DOCX", true},      {L"b.docx", true},  {L".docx", true},  {L"c.docx.bak", false},
-        {L"d.doc", false},      {L"docx", false},   {L"e.dOcX", true}, {L"f.docx.", false},
-        {L"g.\u00C4docx", false},
+        {L"/d/a.DOCX", true},        {L"/d/b.docx", true},          {L"/d/.docx", true},
+        {L"/d/c.docx.bak", false},   {L"/d/d.doc", false},          {L"/d/docx", false},
+        {L"/d/e.dOcX", true},        {L"/d/f.docx.", false},        {L"/d/g.\u00C4docx", false},
+        {L"relative.docx", true},    {L"/my.docx.d/notes.txt", false}, {L"/my.docx/", false},
+        {L"/d/caf\xDCE9.docx", true}, {L"", false},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(ToUtf8(c.name));
-        EXPECT_EQ(HasExtension(c.name, L"Docx"), c.matches);
+        SCOPED_TRACE(ToUtf8(c.path));
+        EXPECT_EQ(IsDocumentPath(c.path), c.document);
     }
 }
 

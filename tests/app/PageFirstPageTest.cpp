@@ -93,7 +93,8 @@ struct PathCase {
 // before anything tries to open it (a FIFO would block its reader).
 const PathCase kPathCases[] = {
     {"UpperCaseExtension", L"REPORT.DOCX", Made::kFile, true},
-    {"DocxInsideTheName", L"report.docx.bak", Made::kFile, true},
+    {"DocxInsideTheName", L"report.docx.bak", Made::kFile, false},
+    {"TextFileUnderADocxFolder", L"my.docx.d/notes.txt", Made::kFile, false},
     {"FolderWithDocxInItsPath", L"old.docx.d", Made::kFolder, false},
     {"Fifo", L"pipe.docx", Made::kFifo, false},
     {"Socket", L"socket.docx", Made::kSocket, false},
@@ -104,13 +105,18 @@ const PathCase kPathCases[] = {
 
 class FirstPageNextTest : public FirstPageTest, public testing::WithParamInterface<PathCase> {};
 
-TEST_P(FirstPageNextTest, AcceptsOnlyRegularFilesWhosePathContainsDocx) {
+TEST_P(FirstPageNextTest, AcceptsOnlyRegularFilesWhoseNameEndsInDocx) {
     const PathCase& c = GetParam();
     CString path = c.relative ? m_outside.Path() + c.relative : CString();
     std::optional<testing_support::BoundSocket> socket;
     switch (c.made) {
         case Made::kNothing: break;
-        case Made::kFile: ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK")); break;
+        case Made::kFile:
+            if (CString(c.relative).Find(L'/') > 0) {
+                ASSERT_TRUE(CreateDirectoryW(path.Left(path.ReverseFind(L'/'))));
+            }
+            ASSERT_TRUE(testing_support::WriteFileBytes(path, "PK"));
+            break;
         case Made::kFolder: ASSERT_TRUE(CreateDirectoryW(path)); break;
         case Made::kFifo: ASSERT_TRUE(testing_support::MakeFifo(ToUtf8(path))); break;
         case Made::kSocket:

@@ -130,6 +130,21 @@ TEST_F(PreviewJobsTest, StandardJobWithThreePictures) {
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
+// The work folder is named after the document; a name that is not UTF-8 must
+// still lead the view to the preview written there.
+TEST_F(PreviewJobsTest, StandardJobOnANameThatIsNotUtf8ShowsItsText) {
+    const CString name = FromUtf8("caf\xE9.docx");
+    Open(1, BuildDamagedPackage(ThreePictures()), name.c_str());
+    WaitForJob();
+
+    ExpectEnded(kCompleted);
+    ExpectThumbnails(3);
+    ASSERT_NE(m_page->m_Browser.View(), nullptr);
+    const QString text = BrowserText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Quarterly report"))) << text.toStdString();
+    EXPECT_TRUE(m_boxes.boxes.empty());
+}
+
 TEST_F(PreviewJobsTest, AdvancedJobWithThreePictures) {
     Open(2, BuildDamagedPackage(ThreePictures()));
     WaitForJob();

@@ -255,6 +255,36 @@ TEST_F(SaveJobsTest, ListOfThreeWhoseSecondCannotBeOpenedSavesTheOthersAndNamesI
     ExpectIdleAfterJob();
 }
 
+// Names as Linux users have them reach the engine with their own bytes, and each
+// output folder fits the name limit and is named after its own document.
+TEST_F(SaveJobsTest, ListOfLinuxNamesSavesEachUnderItsOwnName) {
+    m_app.m_nRecoveryMode = 2;
+    const std::string latin1 = "caf\xE9.docx";
+    const std::string cyrillic = ToUtf8(CString(L'\u0416', 122)) + "a.docx";  // 250 bytes
+    std::vector<CString> sources;
+    for (const std::string& name : {latin1, cyrillic, std::string("Report.docx"), std::string("report.docx")}) {
+        DocxContent content;
+        content.paragraphs = {"Text of " + name};
+        sources.push_back(WriteDamaged(FromUtf8(name), content));
+    }
+    SetFileList(sources);
+    const CString destination = MakeFolder(L"Out");
+    OpenPage();
+    m_page->m_chkSaveImages.SetCheck(BST_UNCHECKED);
+
+    SaveInto(destination);
+
+    const std::string stamp = ToUtf8(kListStamp);
+    const std::string cyrillicFolder = ToUtf8(CString(L'\u0416', 115)) + stamp + "/";  // cut to 255 bytes
+    EXPECT_EQ(ListTree(destination),
+              (std::vector<std::string>{"CAF\xE9.DOCX" + stamp + "/", "CAF\xE9.DOCX" + stamp + "/" + latin1,
+                                        "REPORT.DOCX" + stamp + " (2)/", "REPORT.DOCX" + stamp + " (2)/report.docx",
+                                        "REPORT.DOCX" + stamp + "/", "REPORT.DOCX" + stamp + "/Report.docx",
+                                        cyrillicFolder, cyrillicFolder + cyrillic}));
+    EXPECT_EQ(BoxTexts(), std::vector<CString>{kSaveFileListCompleted});
+    ExpectIdleAfterJob();
+}
+
 TEST_F(SaveJobsTest, SameNameInTheSameSecondGetsNumberedFoldersAndLosesNothing) {
     m_app.m_nRecoveryMode = 2;
     DocxContent first, second;

@@ -117,7 +117,49 @@ TEST(CreateOutputFolder, DestinationThatIsAFileGivesNoFolder) {
     TempFolder temp;
     ASSERT_TRUE(testing_support::WriteFileBytes(temp.Join(L"plain.txt"), "x"));
     EXPECT_EQ(CreateOutputFolder(temp.Join(L"plain.txt"), L"a.docx", L"S"), CString());
-    EXPECT_EQ(CreateOutputFolder(temp.Path(), std::wstring(300, L'n'), L"S"), CString());  // name too long
+    EXPECT_EQ(CreateOutputFolder(temp.Path(), L"a.docx", CString(L'S', 300)), CString());  // a stamp too long
+}
+
+// A folder name holds at most the file system's limit in bytes: the file name is
+// cut between characters, never inside one, and the stamp and suffix stay whole.
+TEST(OutputFolderPath, FileNameIsCutBetweenCharactersToFitTheLimit) {
+    struct Case {
+        const char* name;
+        CString fileName;
+        CString tail;
+        std::size_t keptCharacters;
+    };
+    const CString latin1Bytes = FromUtf8(std::string(300, '\xE9'));
+    const Case kCases[] = {
+        {"short name stays", L"Report.docx", L"(x)", 11},
+        {"ASCII", CString(L'n', 300), L"S", 254},
+        {"Cyrillic, two bytes each", CString(L'\u0416', 200), L"S", 127},
+        {"emoji, four bytes each", CString(L'\U0001F600', 100), L"S (2)", 62},
+        {"bytes that are not UTF-8, one each", latin1Bytes, L"S", 254},
+        {"a tail beyond the limit leaves nothing", L"a.docx", CString(L'S', 256), 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const CString fitted = FitFileName(c.fileName, c.tail, 255);
+        EXPECT_EQ(fitted, c.fileName.Left(static_cast<int>(c.keptCharacters)));
+        if (!fitted.IsEmpty()) {
+            EXPECT_LE(ToUtf8(fitted + c.tail).size(), 255u);
+        }
+    }
+}
+
+TEST(CreateOutputFolder, LongNamesAreShortenedAndKeepTheirStamp) {
+    TempFolder temp;
+    const CString name = CString(L'\u0416', 122) + L"a.docx";  // 250 bytes
+    const CString first = CreateOutputFolder(temp.Path(), name, L"(DEC-14-2026)(10-05-00-AM)");
+    const CString second = CreateOutputFolder(temp.Path(), name, L"(DEC-14-2026)(10-05-00-AM)");
+    ASSERT_FALSE(first.IsEmpty());
+    ASSERT_FALSE(second.IsEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(testing_support::ListTree(temp.Path()),
+              (std::vector<std::string>{ToUtf8(CString(L'\u0416', 112)) + "(DEC-14-2026)(10-05-00-AM) (2)/",
+                                        ToUtf8(CString(L'\u0416', 114)) + "(DEC-14-2026)(10-05-00-AM)/"}))
+        << "the suffix takes its room from the name as well";
 }
 
 TEST(CreateOutputFolder, DotNamesStayInsideTheDestination) {

@@ -78,11 +78,19 @@ struct BrowseCase {
 
 void PrintTo(const BrowseCase& c, std::ostream* os) { *os << c.name; }
 
+// Paths as Linux users have them: longer than the 260 characters of old, and a
+// name that is not UTF-8 (kept through the escapes of FromUtf8).
+const CString kLongFolder = CString(L'l', 150) + L"/" + CString(L'm', 150);
+const CString kLatin1Folder = FromUtf8("caf\xE9");
+
 class SavePageBrowse : public SavePageTest, public ::testing::WithParamInterface<BrowseCase> {};
 
 TEST_P(SavePageBrowse, PutsOnlyAChosenFolderIntoTheDestination) {
     const BrowseCase& c = GetParam();
     MakeFolder(L"Chosen");
+    MakeFolder(kLongFolder.Left(kLongFolder.Find(L'/')));
+    MakeFolder(kLongFolder);
+    MakeFolder(kLatin1Folder);
     testing_support::WriteFileBytes(m_temp.Path() + L"file.txt", "x");
     OpenPage();
     m_page->m_editDestination.SetWindowText(L"typed before");
@@ -113,7 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BrowseCase{"Cancelled", std::nullopt, false, L""},
                       BrowseCase{"NotAFolder", std::wstring(L"file.txt"), false, L""},
                       BrowseCase{"Missing", std::wstring(L"gone"), false, L""},
-                      BrowseCase{"NoShellAllocator", std::wstring(L"Chosen"), true, L""}),
+                      BrowseCase{"NoShellAllocator", std::wstring(L"Chosen"), true, L""},
+                      BrowseCase{"FolderOf300Characters", kLongFolder, false, kLongFolder.c_str()},
+                      BrowseCase{"FolderNameNotUtf8", kLatin1Folder, false, kLatin1Folder.c_str()}),
     testing_support::CaseName());
 
 TEST_F(SavePageTest, BusyPageAnswersOnlyWithTheWaitNotice) {

@@ -21,3 +21,27 @@ TEST(TextConversion, Utf8RoundTripsEveryByteSequence) {
     for (const auto& bytes : cases) EXPECT_EQ(ToUtf8(FromUtf8(bytes)), bytes) << bytes;
     EXPECT_EQ(FromUtf8("caf\xC3\xA9"), CString(L"caf\u00E9"));
 }
+
+// The toolkit's strings are UTF-16: what a control is given comes back unchanged,
+// undecodable bytes of a file name included.
+TEST(TextConversion, Utf16RoundTripsFileNamesAndKeepsEscapesAsSingleUnits) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // a file name as the file system holds it
+        std::size_t units;  // its length in UTF-16 units
+    };
+    const Case kCases[] = {
+        {"ascii", "Report.docx", 11},
+        {"latin-1 byte", "caf\xE9.docx", 9},
+        {"cut sequence at the end", "a\xC3", 2},
+        {"emoji takes a pair", "\xF0\x9F\x98\x80.docx", 7},
+        {"cyrillic", "\xD0\x96\xD1\x83.docx", 7},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string units = ToUtf16(FromUtf8(c.bytes));
+        EXPECT_EQ(units.size(), c.units);
+        EXPECT_EQ(ToUtf8(FromUtf16(units.data(), units.size())), c.bytes);
+    }
+    EXPECT_EQ(ToUtf16(FromUtf8("caf\xE9"))[3], u'\xDCE9') << "the escape is one lone unit";
+}

@@ -214,16 +214,21 @@ struct NameCase {
     const char* what;
     std::wstring name;
     std::optional<std::string> expected;  // none: no entry
+    bool utf8Flag = false;                // general-purpose bit 11 in both headers
 };
 
-TEST(ZipWriterNames, NamesAreNarrowedWithSlashesAndBounded) {
+// Names go out in the file system's bytes, so that a part, its relationship
+// targets and its content-type override agree; bit 11 says when they are UTF-8.
+TEST(ZipWriterNames, NamesKeepTheFileSystemBytesWithSlashesAndBounded) {
     const NameCase kCases[] = {
         {"backslashes become slashes", L"word\\_rels\\document.xml.rels", "word/_rels/document.xml.rels"},
         {"slashes stay", L"word/theme/theme1.xml", "word/theme/theme1.xml"},
-        {"Latin-1 letters become their byte", L"caf\u00e9.xml", "caf\xe9.xml"},
-        {"other letters become a question mark", L"\u65e5.xml", "?.xml"},
+        {"Latin-1 letters are UTF-8", L"word/media/bild_\u00e4.png", "word/media/bild_\xC3\xA4.png", true},
+        {"other letters are UTF-8", L"\u65e5.xml", "\xE6\x97\xA5.xml", true},
+        {"bytes that were never UTF-8 go back unflagged", FromUtf8("caf\xE9.xml"), "caf\xE9.xml"},
         {"259 bytes fit", std::wstring(259, L'n'), std::string(259, 'n')},
         {"260 bytes do not", std::wstring(260, L'n'), std::nullopt},
+        {"260 bytes of UTF-8 do not", std::wstring(129, L'\u00e4') + L"nn", std::nullopt},
         {"an empty name adds nothing", L"", std::nullopt},
     };
     TempFolder folder;
@@ -235,13 +240,22 @@ TEST(ZipWriterNames, NamesAreNarrowedWithSlashesAndBounded) {
     ZipArchiveContents zip = WriteAndRead(folder.Join(L"n.zip"), files, &added);
 
     std::vector<std::string> expected;
+    std::vector<bool> flagged;
     for (std::size_t i = 0; i < std::size(kCases); ++i) {
         SCOPED_TRACE(kCases[i].what);
         EXPECT_EQ(added[i], kCases[i].expected ? TRUE : FALSE);
         if (kCases[i].expected) expected.push_back(*kCases[i].expected);
+        if (kCases[i].expected) flagged.push_back(kCases[i].utf8Flag);
     }
     EXPECT_EQ(zip.Names(), expected);
-    for (const auto& e : zip.entries) EXPECT_EQ(e.local.name, e.central.name);
+    ASSERT_EQ(zip.entries.size(), flagged.size());
+    for (std::size_t i = 0; i < zip.entries.size(); ++i) {
+        const auto& e = zip.entries[i];
+        SCOPED_TRACE(e.local.name);
+        EXPECT_EQ(e.local.name, e.central.name);
+        EXPECT_EQ((e.local.flags & 0x0800) != 0, flagged[i]);
+        EXPECT_EQ(e.central.flags, e.local.flags);
+    }
 }
 
 TEST(ZipWriterFields, ExternalAttributesCarryReadOnlyHiddenAndTheUnixMode) {

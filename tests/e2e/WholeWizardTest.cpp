@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QPoint>
 #include <QTimer>
 #include <cstdlib>
@@ -151,7 +150,7 @@ void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
     };
     user.Click(kFirstSingleFile);
     user.Click(kFirstBrowse);
-    user.WaitUntil("the file dialog", [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); });
+    user.WaitUntil("the file dialog", [] { return e2e::ActiveFileDialog() != nullptr; });
     std::this_thread::sleep_for(300ms);  // the dialog has drawn itself
     user.Screenshot("first-page-file-dialog");
     if (user.FileDialogName() != "*.docx") user.Fail("file dialog name: " + user.FileDialogName().toStdString());

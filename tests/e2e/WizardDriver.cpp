@@ -1,7 +1,6 @@
 #include "WizardDriver.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -187,14 +186,19 @@ QString WizardDriver::AnswerMessageBox(const QString& button, const std::string&
     return QString();
 }
 
+QWidget* ActiveFileDialog() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->objectName() == QStringLiteral("pathChooser") ? modal : nullptr;
+}
+
 bool WizardDriver::ChooseInFileDialog(const QString& path, std::chrono::milliseconds timeout) {
     const bool open = WaitUntil("a file dialog", [] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* dialog = ActiveFileDialog();
         return dialog && dialog->isVisible();
     }, timeout);
     if (!open) return false;
     PostToUi([path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* dialog = ActiveFileDialog();
         if (!dialog) return;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!name) return;
@@ -204,13 +208,13 @@ bool WizardDriver::ChooseInFileDialog(const QString& path, std::chrono::millisec
         QTest::keyClick(name, Qt::Key_Return);
     });
     return WaitUntil("the file dialog to close", [] {
-        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) == nullptr;
+        return ActiveFileDialog() == nullptr;
     }, 30s);
 }
 
 QString WizardDriver::FileDialogName() {
     return Ui([] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* dialog = ActiveFileDialog();
         auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
         return name ? name->text() : QString();
     });

@@ -16,7 +16,12 @@
 class QWidget;
 class CDialog;
 
+class QWidget;
+
 namespace e2e {
+
+// The open file dialog or folder browser (the layer's path chooser), or null.
+QWidget* ActiveFileDialog();
 
 using namespace std::chrono_literals;
 

@@ -149,8 +149,9 @@ std::string RelationshipXml(const std::string& id, const std::string& kind, cons
 // A document with a header on its last section and a comment that shows a
 // picture. The comment's relationships and its picture come last in the
 // package, after a stored file that fills most of it, so a cut at a half or at
-// three quarters takes them and leaves the rest whole.
-std::string CommentedPackage() {
+// three quarters takes them and leaves the rest whole. The picture's name is a
+// UTF-8 one, flagged by bit 11, when pictureName says so.
+std::string CommentedPackage(const std::string& pictureName = "image1.png", std::uint16_t pictureFlags = 0) {
     const std::string ns = std::string("xmlns:w=\"") + kWordMain + "\" xmlns:r=\"" + kRelationshipIds + "\" xmlns:wp=\"" +
                            kDrawing + "\"";
     const std::string document = Xml(
@@ -181,8 +182,8 @@ std::string CommentedPackage() {
                                                 RunXml("Page head") + "</w:p></w:hdr>"));
     builder.AddStored("word/media/filler.bin", IncompressibleBytes(64 * 1024));
     builder.AddDeflated("word/_rels/comments.xml.rels",
-                        RelationshipsXml(RelationshipXml("rId1", "image", "media/image1.png")));
-    builder.AddStored("word/media/image1.png", SolidPng(8, 0, 128, 0));
+                        RelationshipsXml(RelationshipXml("rId1", "image", "media/" + pictureName)));
+    builder.AddStored("word/media/" + pictureName, SolidPng(8, 0, 128, 0)).header.flags = pictureFlags;
     return builder.Build().bytes;
 }
 
@@ -190,20 +191,28 @@ struct CutCase {
     const char* name;
     int percent;       // of the package that is left
     bool pictureKept;  // the comment still shows its picture
+    const char* pictureName = "image1.png";
+    std::uint16_t pictureFlags = 0;
 };
 
 }  // namespace
 
 TEST(AdvancedChain, ACommentsPictureCutAwayLeavesAPackageWriterOpensWithItsHeader) {
     if (!WriterIsAvailable()) GTEST_SKIP() << "LibreOffice Writer is not installed";
-    const CutCase kCases[] = {{"intact", 100, true}, {"cut at a half", 50, false}, {"cut at three quarters", 75, false}};
+    const CutCase kCases[] = {
+        {"intact", 100, true},
+        {"cut at a half", 50, false},
+        {"cut at three quarters", 75, false},
+        {"intact, the picture named in UTF-8", 100, true, "bild_\xC3\xA4.png", zip_format::kFlagLanguageEncoding},
+    };
     TestApp app;
     TempFolder work;
-    const std::string whole = CommentedPackage();
     std::vector<CString> packages;
-    for (const CutCase& c : kCases) {
+    for (std::size_t i = 0; i < std::size(kCases); ++i) {
+        const CutCase& c = kCases[i];
         SCOPED_TRACE(c.name);
-        const CString folder = work.Join(FromUtf8(std::to_string(c.percent) + "/"));
+        const std::string whole = CommentedPackage(c.pictureName, c.pictureFlags);
+        const CString folder = work.Join(FromUtf8("case" + std::to_string(i) + "/"));
         ASSERT_TRUE(CreateDirectoryW(folder));
         const CString damaged = folder + L"Damaged.docx", extracted = folder + L"Damaged/", templ = folder + L"Sample docx/";
         ASSERT_TRUE(WriteFileBytes(damaged, whole.substr(0, whole.size() * c.percent / 100)));
@@ -220,7 +229,16 @@ TEST(AdvancedChain, ACommentsPictureCutAwayLeavesAPackageWriterOpensWithItsHeade
         const ZipEntryRecord* comments = contents.Find("word/comments.xml");
         ASSERT_NE(comments, nullptr);
         EXPECT_EQ(ZipEntryContent(*comments).find("<w:drawing>") != std::string::npos, c.pictureKept);
-        EXPECT_EQ(contents.Find("word/media/image1.png") != nullptr, c.pictureKept);
+        const std::string picture = std::string("word/media/") + c.pictureName;
+        const ZipEntryRecord* stored = contents.Find(picture);
+        EXPECT_EQ(stored != nullptr, c.pictureKept);
+        if (stored) {
+            EXPECT_EQ(stored->local.flags & zip_format::kFlagLanguageEncoding, c.pictureFlags) << picture;
+        }
+        const ZipEntryRecord* rels = contents.Find("word/_rels/comments.xml.rels");
+        if (c.pictureKept && rels) {
+            EXPECT_NE(ZipEntryContent(*rels).find(std::string("Target=\"media/") + c.pictureName), std::string::npos);
+        }
     }
     const auto texts = ConvertToTextWithWriter(packages);
     const auto pages = ConvertToFlatOdtWithWriter(packages);

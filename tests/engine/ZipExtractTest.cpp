@@ -231,11 +231,24 @@ const ExtractCase kExtractCases[] = {
          b.AddStored("plain.xml", "plain");
          b.AddStored(std::string("zero\0tail.xml", 13), "zero");
          b.AddStored("folder/", "not a folder: it has data");
-         // Name bytes are taken one byte to one character, never decoded as UTF-8.
-         b.AddStored("caf\xC3\xA9.xml", "latin");
-         expected = {{"caf\xC3\x83\xC2\xA9.xml", "latin"},{"a/", ""},         {"a/b/", ""},          {"a/b/c.xml", "c"},       {"root.xml", "root"},
+         // Bytes that are not UTF-8 are taken one byte to one character.
+         b.AddStored("latin\xE9.xml", "latin");
+         expected = {{"latin\xC3\xA9.xml", "latin"},{"a/", ""},         {"a/b/", ""},          {"a/b/c.xml", "c"},       {"root.xml", "root"},
                      {"x/", ""},         {"x/y/", ""},          {"x/y/back.xml", "back"}, {"a/double.xml", "double"},
                      {"plain.xml", "plain"}, {"zero", "zero"}};
+         return b.Build().bytes;
+     }},
+    {"Utf8NamesKeepTheirCharacters",
+     [](Tree& expected) {
+         PackageBuilder b;
+         const std::string png = IncompressibleBytes(3000, 5);
+         // Flag bit 11 says UTF-8; names that are valid UTF-8 without it are read so as well.
+         b.AddStored("word/media/bild_\xC3\xA4.png", png).header.flags = zip_format::kFlagLanguageEncoding;
+         b.AddStored("\xD0\x96\xD1\x83.xml", "unflagged");
+         // Under the flag, bytes that are no UTF-8 still name the file by themselves.
+         b.AddStored("bad\xFF.xml", "flagged").header.flags = zip_format::kFlagLanguageEncoding;
+         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/bild_\xC3\xA4.png", png},
+                     {"\xD0\x96\xD1\x83.xml", "unflagged"}, {"bad\xFF.xml", "flagged"}};
          return b.Build().bytes;
      }},
     {"NamesOf1023And1024Bytes",
