@@ -220,7 +220,8 @@ TEST(AdvancedChain, ACommentsPictureCutAwayLeavesAPackageWriterOpensWithItsHeade
         ASSERT_TRUE(CopyTemplateParts(templ));
         Zip salvage;
         ASSERT_EQ(salvage.Unzip(damaged, extracted), 1);
-        packages.push_back(folder + L"Rebuilt" + FromUtf8(std::to_string(c.percent)) + L".docx");
+        // Names of their own, so that Writer converts them all in one run.
+        packages.push_back(folder + L"Rebuilt" + FromUtf8(std::to_string(i)) + L".docx");
         ASSERT_NO_FATAL_FAILURE(RebuildAndZip(extracted, templ, packages.back()));
 
         ZipArchiveContents contents;
