@@ -64,10 +64,6 @@ public:
     CString GetItemText(int item, int subItem) const;
     // Every item's text in subItem, in item order, read in one call.
     std::vector<CString> GetColumnTexts(int subItem) const;
-    // The first item whose text in subItem equals text when the letters A-Z are
-    // taken as equal to a-z (no other case folding); -1 when none. One pass on the
-    // UI thread, so that a worker can test a list of thousands in one call.
-    int FindItemTextNoCase(int subItem, LPCWSTR text) const;
     int GetItemCount() const;
     BOOL DeleteItem(int item);
     BOOL DeleteAllItems();

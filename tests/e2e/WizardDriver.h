@@ -16,8 +16,6 @@
 class QWidget;
 class CDialog;
 
-class QWidget;
-
 namespace e2e {
 
 // The open file dialog or folder browser (the layer's path chooser), or null.
