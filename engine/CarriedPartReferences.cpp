@@ -119,12 +119,8 @@ struct Scan {
 bool FindDanglingReferenceCuts(const CString& path, const std::set<std::string>& keptIds,
                                const DanglingReferences& notes, std::vector<ByteRange>& cuts) {
     cuts.clear();
-    CFile file;
-    if (!file.Open(path, CFile::modeRead)) return false;
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kXmlNameSeparator),
-                                                                       &XML_ParserFree);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kChunk]);
-    if (!parser || !buffer) return false;
+    const XmlParser parser = MakeNamespaceParser();
+    if (!parser) return false;
     Scan scan;
     scan.parser = parser.get();
     scan.keptIds = &keptIds;
@@ -134,19 +130,11 @@ bool FindDanglingReferenceCuts(const CString& path, const std::set<std::string>&
     XML_SetElementHandler(parser.get(), Scan::Start, Scan::End);
     XML_SetStartNamespaceDeclHandler(parser.get(), Scan::NamespaceDeclaration);
     XML_SetStartDoctypeDeclHandler(parser.get(), Scan::Doctype);
-    for (;;) {
-        if (AdvancedStopRequested(AdvancedStep::kMending)) {
-            cuts.clear();
-            return false;
-        }
-        const UINT got = file.Read(buffer.get(), kChunk);
-        const bool last = got < kChunk;
-        if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-            cuts.clear();
-            return false;
-        }
-        if (last) return !scan.unmendable;
+    if (!ParseXmlFile(path, parser.get(), [] { return AdvancedStopRequested(AdvancedStep::kMending); })) {
+        cuts.clear();
+        return false;
     }
+    return !scan.unmendable;
 }
 
 bool WriteWithoutRanges(const CString& source, const CString& target, const std::vector<ByteRange>& cuts) {

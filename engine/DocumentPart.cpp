@@ -2,8 +2,6 @@
 
 #include <expat.h>
 
-#include <memory>
-#include <new>
 #include <string>
 
 #include "engine/DocumentRoot.h"
@@ -16,9 +14,6 @@ namespace {
 // The main namespace in either form.
 bool IsMainNamespace(std::string_view uri) { return uri == kMainNamespace || uri == kStrictMainNamespace; }
 static_assert(kPathSeparator == L'/' && kDocumentPartName[4] == '/', "entry names and paths share the separator");
-
-// Small, since the walk usually stops in its first chunk.
-constexpr UINT kShownReadChunk = 16 << 10;
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -96,25 +91,18 @@ bool RunsShowContent(const RunRecordList& runs) {
 }
 
 bool PartShowsContent(const CString& path) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead)) return false;
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kXmlNameSeparator),
-                                                                       &XML_ParserFree);
-    std::unique_ptr<char[]> buffer(new (std::nothrow) char[kShownReadChunk]);
-    if (!parser || !buffer) return false;
+    const XmlParser parser = MakeNamespaceParser();
+    if (!parser) return false;
     ShownWalk walk;
     walk.parser = parser.get();
     XML_SetUserData(parser.get(), &walk);
     XML_SetElementHandler(parser.get(), ShownWalk::Start, ShownWalk::End);
     XML_SetCharacterDataHandler(parser.get(), ShownWalk::Text);
     XML_SetStartDoctypeDeclHandler(parser.get(), ShownWalk::Doctype);
-    for (;;) {
-        const UINT got = file.Read(buffer.get(), kShownReadChunk);
-        const bool last = got < kShownReadChunk;
-        if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
-            return walk.shown;
-        if (last) return walk.shown;
-    }
+    // The walk stops the parser at the first thing shown, which ends the parse as
+    // a refusal: what it found is the answer either way.
+    ParseXmlFile(path, parser.get());
+    return walk.shown;
 }
 
 bool HasRecoveredContent(bool contentShown, const CString& documentPath) {

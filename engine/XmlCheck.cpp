@@ -62,27 +62,32 @@ const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std
     return nullptr;
 }
 
-bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement,
-                 const std::function<bool()>& stopped) {
+XmlParser MakeNamespaceParser() { return XmlParser(XML_ParserCreateNS(nullptr, kNameSeparator), &XML_ParserFree); }
+
+bool ParseXmlFile(const CString& path, XML_Parser parser, const std::function<bool()>& stopped) {
     CFile file;
     if (!file.Open(path, CFile::modeRead)) return false;
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreateNS(nullptr, kNameSeparator),
-                                                                       &XML_ParserFree);
-    if (!parser) return false;
-    FileReadState state{parser.get(), &onElement};
-    XML_SetUserData(parser.get(), &state);
-    XML_SetStartElementHandler(parser.get(), FileElementStart);
-    XML_SetStartDoctypeDeclHandler(parser.get(), FileDoctype);
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[kReadChunk]);
     if (!buffer) return false;
     for (;;) {
         if (stopped && stopped()) return false;
         const UINT got = file.Read(buffer.get(), kReadChunk);
         const bool last = got < kReadChunk;
-        if (XML_Parse(parser.get(), buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
+        if (XML_Parse(parser, buffer.get(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK)
             return false;
         if (last) return true;
     }
+}
+
+bool ReadXmlFile(const CString& path, const std::function<void(const XmlName&, XmlAttributes)>& onElement,
+                 const std::function<bool()>& stopped) {
+    const XmlParser parser = MakeNamespaceParser();
+    if (!parser) return false;
+    FileReadState state{parser.get(), &onElement};
+    XML_SetUserData(parser.get(), &state);
+    XML_SetStartElementHandler(parser.get(), FileElementStart);
+    XML_SetStartDoctypeDeclHandler(parser.get(), FileDoctype);
+    return ParseXmlFile(path, parser.get(), stopped);
 }
 
 bool IsWellFormedXmlFile(const CString& path, const std::function<bool()>& stopped) {

@@ -4,6 +4,7 @@
 // start tag. A part that fails is damaged; nothing of it may enter a package.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,17 @@ XmlName SplitXmlName(const char* name);
 
 // The value of the attribute (uri, local) or null.
 const char* FindXmlAttribute(XmlAttributes attributes, std::string_view uri, std::string_view local);
+
+struct XML_ParserStruct;
+// An expat parser with namespaces on, its names split by kXmlNameSeparator; null
+// when the heap has none.
+using XmlParser = std::unique_ptr<XML_ParserStruct, void (*)(XML_ParserStruct*)>;
+XmlParser MakeNamespaceParser();
+// Feeds the whole file at path to parser, whose handlers are set, in 64 KiB pieces.
+// True when the parser took all of it; false when the file cannot be opened, a
+// handler stopped the parser, the parser refused a piece, or stopped (asked before
+// each read, when given) answered true.
+bool ParseXmlFile(const CString& path, XML_ParserStruct* parser, const std::function<bool()>& stopped = {});
 
 // Reads a whole file through the parser, calling onElement for every start tag.
 // True when the file is well-formed, namespace-well-formed XML without a
