@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/ScanText.h"
 #include "engine/XmlCheck.h"
 
 namespace {
@@ -57,19 +58,7 @@ std::string FindDocumentRootTag(CFile& file, std::string_view declaration) {
         !(IsBlank(text[kRootName.size()]) || text[kRootName.size()] == '>')) {
         return {};
     }
-    char quote = 0;
-    std::size_t end = std::string_view::npos;
-    for (std::size_t i = kRootName.size(); i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            end = i;
-            break;
-        }
-    }
+    const std::size_t end = scan_text::StartTagEnd(text, kRootName.size());
     if (end == std::string_view::npos || text[end - 1] == '/') return {};
     std::string tag(text.substr(0, end + 1));
     XmlFragmentCheck check(std::string(declaration) + tag + kBodyStartTag, kDocumentClose);
@@ -92,21 +81,11 @@ std::string FindDocumentBackground(CFile& file) {
     if (body == std::string_view::npos || root == std::string_view::npos) return {};
     const std::size_t at = FindStartTag(text.substr(0, body), kBackgroundName, body);
     if (at == std::string_view::npos || at < root) return {};
-    char quote = 0;
-    for (std::size_t i = at + kBackgroundName.size(); i < body; ++i) {
-        const char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '<') {
-            return {};
-        } else if (c == '>') {
-            if (text[i - 1] == '/') return std::string(text.substr(at, i + 1 - at));
-            const std::size_t end = text.substr(0, body).find(kBackgroundEnd, i);
-            if (end == std::string_view::npos) return {};
-            return std::string(text.substr(at, end + kBackgroundEnd.size() - at));
-        }
-    }
-    return {};
+    // A "<" before the tag's end: it was cut short.
+    const std::size_t i = scan_text::StartTagEnd(text.substr(0, body), at + kBackgroundName.size(), true);
+    if (i == std::string_view::npos) return {};
+    if (text[i - 1] == '/') return std::string(text.substr(at, i + 1 - at));
+    const std::size_t end = text.substr(0, body).find(kBackgroundEnd, i);
+    if (end == std::string_view::npos) return {};
+    return std::string(text.substr(at, end + kBackgroundEnd.size() - at));
 }

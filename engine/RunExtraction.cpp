@@ -51,19 +51,8 @@ constexpr char kCellParaEnd[] = "</w:p>";
 // the text itself are never looked into: they may say anything. A start tag that
 // does not end gives no text.
 std::string_view RunText(std::string_view bytes) {
-    if (bytes.empty() || bytes.front() == '>') return bytes.substr(bytes.empty() ? 0 : 1);
-    char quote = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return bytes.substr(i + 1);
-        }
-    }
-    return {};
+    const std::size_t end = scan_text::StartTagEnd(bytes, 0);
+    return end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
 }
 
 // Property values are names and colours; a longer one can only come from damaged

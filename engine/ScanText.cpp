@@ -36,4 +36,21 @@ int ParseLeadingInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
+std::size_t StartTagEnd(std::string_view text, std::size_t from, bool stopAtTagOpen) {
+    char quote = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        } else if (c == '<' && stopAtTagOpen) {
+            return std::string_view::npos;
+        }
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace scan_text

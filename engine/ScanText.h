@@ -1,5 +1,5 @@
 #pragma once
-// Reading property values out of the bytes of a run-properties block or paragraph.
+// Reading property values and tag ends out of the bytes of word/document.xml.
 #include <string_view>
 
 namespace scan_text {
@@ -16,5 +16,11 @@ std::string_view FindValue(std::string_view text, std::string_view literal, bool
 // The decimal integer at the head of text: leading white space, an optional sign
 // and the digits that follow; 0 without digits; clamped to the int range.
 int ParseLeadingInt(std::string_view text);
+
+// The index of the ">" that ends a start tag whose name ends at index from of
+// text: the first ">" outside a quoted value. npos when text holds none, or, with
+// stopAtTagOpen, when a "<" outside a quoted value comes first (markup that cut
+// the tag short).
+std::size_t StartTagEnd(std::string_view text, std::size_t from, bool stopAtTagOpen = false);
 
 }  // namespace scan_text
