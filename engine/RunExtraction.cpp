@@ -319,9 +319,9 @@ static_assert(std::size(kRunTags) == kParagraphEndTag + 1);
 
 // Words that only a paragraph holding a text box or an alternative content has.
 bool HoldsBoxOrAlternative(std::string_view bytes) {
-    // Searched from the name's capital, which few bytes of markup hold, rather
-    // than from its "<", which every tag does.
-    return bytes.find("AlternateContent") != std::string_view::npos || bytes.find("txbxContent") != std::string_view::npos;
+    // Searched from a letter that few bytes of markup or text hold (a capital, an
+    // "x") rather than from its "<", which every tag does.
+    return bytes.find("AlternateContent") != std::string_view::npos || bytes.find("xbxContent") != std::string_view::npos;
 }
 
 // A run's own properties block ends where its record of changes begins: what
@@ -354,8 +354,11 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
         m_CurProps.m_strAlign = NullText();
         return 1;
     }
-    // Nothing is carried from an earlier paragraph, even where damage left a text without its run.
-    ApplyPlainFormatting();
+    // Nothing is carried from an earlier paragraph, even where damage left a text
+    // without its run. A run's own properties set every member but the size, so
+    // the plain formatting is applied only to a text or separator that comes
+    // without them: most runs have theirs.
+    bool plainPending = true;
     const std::size_t length = static_cast<std::size_t>(end - start);
     char* paragraph = AllocateScanBuffer(length + 1);
     if (!paragraph) return 0;
@@ -402,7 +405,7 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
                 case kRunStartTag:
                     // A run shows its own formatting only: none carries over from
                     // the run before, nor from the paragraph mark's properties.
-                    ApplyPlainFormatting();
+                    plainPending = true;
                     propsDepth = 0;
                     break;
                 case kTabTag:
@@ -440,7 +443,13 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
             const std::size_t blockLength = static_cast<std::size_t>(a - propsStart);
             char* block = AllocateScanBuffer(blockLength + 1);
             if (!block) continue;  // the text windows of this offset are passed over
+            m_CurProps.m_nSize = 0;
             ApplyRunProperties(OwnRunProperties(ReadBytes(block, propsStart + kRunPropsStartLength, blockLength)));
+            plainPending = false;
+        }
+        if (plainPending && ((separator != RunSeparator::None && skippedLevel == 0) || text)) {
+            ApplyPlainFormatting();
+            plainPending = false;
         }
         if (separator != RunSeparator::None && skippedLevel == 0) AppendSeparator(separator, boxDepth > 0);
         if (text && textOpen && textEnd - textStart >= 1) {
