@@ -63,13 +63,18 @@ const DeclaredSizes& EntryData::Sizes() {
     if (s.sizesRead) return s.sizes;
     s.sizesRead = true;
     // Only a size field that says 0xFFFFFFFF sends the reader to the extra field.
+    // That read is not counted against the allowance: the scan steps over the data
+    // by the size it gives, and each header's extra field is read once at most.
     std::string extra;
     const bool marked =
         s.header.CompressedSize() == kZip64SizeMarker || s.header.UncompressedSize() == kZip64SizeMarker;
-    if (marked && s.header.SignedVersionNeeded() >= kZip64Version) {
-        extra.resize(s.header.ExtraFieldLength());
-        const ULONGLONG extraAt = s.headerOffset + kLocalHeaderLength + s.header.FileNameLength();
-        extra.resize(ReadAt(extraAt, reinterpret_cast<unsigned char*>(extra.data()), extra.size()));
+    const ULONGLONG extraAt = s.headerOffset + kLocalHeaderLength + s.header.FileNameLength();
+    if (marked && s.header.SignedVersionNeeded() >= kZip64Version && extraAt < m_length) {
+        extra.resize(static_cast<std::size_t>(std::min<ULONGLONG>(s.header.ExtraFieldLength(), m_length - extraAt)));
+        const ULONGLONG kept = m_file.GetPosition();
+        m_file.Seek(static_cast<LONGLONG>(extraAt), CFile::begin);
+        ReadUpTo(m_file, reinterpret_cast<unsigned char*>(extra.data()), extra.size());
+        m_file.Seek(static_cast<LONGLONG>(kept), CFile::begin);
     }
     s.sizes = ReadDeclaredSizes(s.header, extra);
     return s.sizes;

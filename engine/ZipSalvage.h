@@ -140,7 +140,7 @@ public:
     void Forget() { m_active = false; }
 
     // The compressed size that the header declares, the ZIP64 one included: how far
-    // the scan may step over its data.
+    // the scan may step over its data. The file's position is left as it was.
     ULONGLONG DeclaredCompressedSize();
 
     // Where the signature at position stands; for Inside, end is where the scan goes

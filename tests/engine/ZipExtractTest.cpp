@@ -56,6 +56,18 @@ std::string ContentOfEqualDeflatedSize() {
     return {};
 }
 
+// A picture whose bytes happen to hold a central directory header's signature.
+std::string PictureWithAChanceSignature(std::uint32_t seed) {
+    std::string picture = IncompressibleBytes(20000, seed);
+    picture.replace(9000, 4, "PK\x01\x02");
+    return picture;
+}
+
+// What a package of word/media/image1.png and word/document.xml must give.
+Tree PictureAndDocument(const std::string& picture, const std::string& document) {
+    return {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", picture}, {"word/document.xml", document}};
+}
+
 struct ExtractCase {
     const char* name;
     std::function<std::string(Tree& expected)> build;  // builds the package and fills what must come out
@@ -218,8 +230,7 @@ const ExtractCase kExtractCases[] = {
      [](Tree& expected) {
          // Info-ZIP writing to a pipe: flag bit 3, CRC 0, compressed size 0 and the
          // real uncompressed size in the header, a signed descriptor after the data.
-         std::string picture = IncompressibleBytes(20000, 21);
-         picture.replace(9000, 4, "PK\x01\x02");
+         const std::string picture = PictureWithAChanceSignature(21);
          const std::string text = WordText(3000, 22);
          PackageBuilder b;
          for (auto* e : {&b.AddDeflated("word/media/image1.png", picture), &b.AddDeflated("word/document.xml", text)}) {
@@ -227,31 +238,27 @@ const ExtractCase kExtractCases[] = {
              PackageBuilder::UseDataDescriptor(*e);
              e->header.uncompressedSize = size;
          }
-         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", picture}, {"word/document.xml", text}};
+         expected = PictureAndDocument(picture, text);
          return b.Build().bytes;
      }},
     {"Zip64StoredWithAChanceSignature",
      [](Tree& expected) {
          // Sizes only in the ZIP64 extra field, as Python's zipfile writes them when
          // asked to and Info-ZIP's "zip -fz" does.
-         std::string picture = IncompressibleBytes(20000, 23);
-         picture.replace(9000, 4, "PK\x01\x02");
+         const std::string picture = PictureWithAChanceSignature(23);
          PackageBuilder b;
          PackageBuilder::UseZip64Sizes(b.AddStored("word/media/image1.png", picture));
          PackageBuilder::UseZip64Sizes(b.AddDeflated("word/document.xml", "<w:document/>"));
-         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", picture},
-                     {"word/document.xml", "<w:document/>"}};
+         expected = PictureAndDocument(picture, "<w:document/>");
          return b.Build().bytes;
      }},
     {"UnsignedStoredDescriptor",
      [](Tree& expected) {
-         std::string picture = IncompressibleBytes(20000, 24);
-         picture.replace(9000, 4, "PK\x01\x02");
+         const std::string picture = PictureWithAChanceSignature(24);
          PackageBuilder b;
          PackageBuilder::UseDataDescriptor(b.AddStored("word/media/image1.png", picture), DescriptorKind::Unsigned);
          PackageBuilder::UseDataDescriptor(b.AddDeflated("word/document.xml", "<w:document/>"), DescriptorKind::Unsigned);
-         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", picture},
-                     {"word/document.xml", "<w:document/>"}};
+         expected = PictureAndDocument(picture, "<w:document/>");
          return b.Build().bytes;
      }},
     {"DescriptorWithoutNextOffsetIsNotRead",
@@ -381,6 +388,17 @@ const ExtractCase kExtractCases[] = {
          streamed.header.versionNeeded = 0x0314;
          b.Add(PackageBuilder::Directory("dir/")).header.versionNeeded = 0x0314;
          expected = {{"a.xml", text}, {"b.xml", text}, {"negative.xml", text}, {"streamed.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"Zip64PackageScannedInWindows",
+     [](Tree& expected) {
+         // The scan steps over a large entry by the size of its ZIP64 extra field.
+         const std::string media = IncompressibleBytes(2500000, 25);
+         PackageBuilder b;
+         PackageBuilder::UseZip64Sizes(b.AddStored("word/media/image1.jpeg", media));
+         PackageBuilder::UseZip64Sizes(b.AddDeflated("word/document.xml", "<w:document/>"));
+         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.jpeg", media},
+                     {"word/document.xml", "<w:document/>"}};
          return b.Build().bytes;
      }},
     {"LargePackageScannedInWindows",
