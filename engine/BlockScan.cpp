@@ -18,7 +18,7 @@ constexpr std::size_t kDeepestParagraphNesting = 64;
 // One probe covers four consecutive windows, one per block tag.
 constexpr std::size_t kParaStartWindow = 12;  // "<w:p" and its first attribute bytes
 constexpr std::size_t kParaEndWindow = 6;     // "</w:p>"
-constexpr std::size_t kTableStartWindow = 7;  // "<w:tbl>"
+constexpr std::size_t kTableStartWindow = 7;  // "<w:tbl" and ">" or white space
 constexpr std::size_t kTableEndWindow = 8;    // "</w:tbl>"
 constexpr std::size_t kProbeLength = kParaStartWindow + kParaEndWindow + kTableStartWindow + kTableEndWindow;
 static_assert(kParaStartWindow == kParaEndDistance);
@@ -78,7 +78,8 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
     static const TagSpec kBlockTags[] = {
         {"<w:p", 0, kParaStartWindow, TagSpec::AnyStart},
         {"</w:p>", kParaEndDistance, kParaEndWindow},
-        {"<w:tbl>", kTableStartDistance, kTableStartWindow},
+        // Writers put namespace declarations on a table's start tag too.
+        {"<w:tbl", kTableStartDistance, kTableStartWindow, TagSpec::ElementStart},
         {"</w:tbl>", kTableEndDistance, kTableEndWindow},
     };
     static constexpr MarkerName kNames[] = {kParaStart, kParaEnd, kTableStart, kTableEnd};

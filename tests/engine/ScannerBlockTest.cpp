@@ -59,6 +59,14 @@ std::vector<ScanCase> ScanCases() {
                           {L"ParaStart", ProbeOf(xml, "<w:p>", 0)},
                           {L"TableEnd", ProbeOf(xml, "</w:tbl>", 25)}}});
     }
+    {
+        std::string xml = kHead + "<w:tbl xmlns:w14=\"urn:w14\"><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:tblPr/>" +
+                          std::string(20, ' ');
+        cases.push_back({"table start tag with attributes; a longer name is no table", xml,
+                         {{L"TableStart", ProbeOf(xml, "<w:tbl ", 18)},
+                          {L"ParaEmpty", ProbeOf(xml, "<w:p/>", 0)},
+                          {L"TableEnd", ProbeOf(xml, "</w:tbl>", 25)}}});
+    }
     cases.push_back({"tags before byte 12, 18 and 25 are not found", "<w:p></w:p><w:tbl></w:tbl>" + std::string(40, ' '),
                      {{L"ParaStart", 0}}});
     cases.push_back({"a file shorter than the start window", "<w:p></w:p>", {}});
