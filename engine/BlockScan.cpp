@@ -119,12 +119,26 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
                 bool selfClosing = false;
                 if (m_Probe.StartTagEnd(hit.offset, selfClosing) >= 0 && selfClosing) m_CurMarker.m_strName = kParaEmpty;
             }
-            m_Markers.push_back(m_CurMarker);
+            PlaceByTag(m_CurMarker);
         }
         if (to >= nextProgress && !reach(to)) return 1;
     }
     progress.Finish();
     return 1;
+}
+
+void CDocxXmlScanner::PlaceByTag(const BlockMarker& marker) {
+    // A probe records an end tag up to 25 bytes before the tag stands, so a
+    // paragraph shorter than the start window ("<w:p></w:p>") would have its end
+    // recorded before its own start, and a table start tag its probe before the
+    // paragraph that precedes it. The markers stand in the order of their tags:
+    // the new one goes back past those whose tags lie after its own, a few at
+    // most, since a probe's windows span 33 bytes.
+    m_Markers.push_back(marker);
+    const long long tag = MarkedTagOffset(marker);
+    std::size_t at = m_Markers.size() - 1;
+    for (; at > 0 && MarkedTagOffset(m_Markers[at - 1]) > tag; --at) m_Markers[at] = m_Markers[at - 1];
+    m_Markers[at] = marker;
 }
 
 namespace {
