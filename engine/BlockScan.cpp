@@ -128,12 +128,12 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
 }
 
 void CDocxXmlScanner::PlaceByTag(const BlockMarker& marker) {
-    // A probe records an end tag up to 25 bytes before the tag stands, so a
-    // paragraph shorter than the start window ("<w:p></w:p>") would have its end
-    // recorded before its own start, and a table start tag its probe before the
-    // paragraph that precedes it. The markers stand in the order of their tags:
-    // the new one goes back past those whose tags lie after its own, a few at
-    // most, since a probe's windows span 33 bytes.
+    // A probe records an end tag up to 25 bytes before the tag stands, so the end
+    // of a paragraph shorter than the start window ("<w:p></w:p>"), and a table
+    // start tag right after it, would come before that paragraph's start. The
+    // markers stand in the order of their tags instead: the new one goes back
+    // past those whose tags lie after its own, a few at most, since a probe's
+    // windows span 33 bytes and every tag takes 5 or more.
     m_Markers.push_back(marker);
     const long long tag = MarkedTagOffset(marker);
     std::size_t at = m_Markers.size() - 1;
