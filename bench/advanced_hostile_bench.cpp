@@ -24,8 +24,17 @@
 //   paragraphs per size whose text names every prefix; every other one unsound
 //   (1) or none (0).
 //
+// BM_JudgedStreamOfZeros: the salvage alone, on a package whose streamed entry
+//   holds 1 MB per size of deflate data that opens with a stored block holding a
+//   local header signature (1), or the same bytes without it (0), and goes on
+//   with a long run of deflated zeros, a thousand times its length decoded. The
+//   signature makes the scan judge the entry's data, which may decode only a few
+//   times the package: within three times its twin.
+//
 // Run: build/bench/advanced_hostile_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
+
+#include <zlib.h>
 
 #include <memory>
 #include <string>
@@ -243,6 +252,73 @@ void BM_LongDeclarations(benchmark::State& state) {
                      TwinLabel(state));
 }
 
+// Raw deflate data of `megabytes` MB that opens with a stored block of 64 zeros,
+// "PK\3\4" in their middle when signed, and goes on with deflated zeros to its
+// final empty block.
+std::string StoredBlockThenZeros(int megabytes, bool signed_) {
+    // One piece of deflated zeros, ending on a full flush so that the pieces may
+    // follow one another: none looks back past its own start.
+    static const std::string piece = [] {
+        const std::string zeros(64u << 20, '\0');
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&stream, zeros.size()), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(out.size() - stream.avail_out);
+        deflateEnd(&stream);
+        return out;
+    }();
+    constexpr std::uint16_t kStoredLength = 64;
+    std::string payload(kStoredLength, '\0');
+    payload.replace(kStoredLength / 2, 4, signed_ ? "PK\x03\x04" : "PQ\x03\x04");
+    // A stored block that is not the last: its header byte, then LEN and NLEN.
+    std::string data = std::string(1, '\0') + Le16(kStoredLength) +
+                       Le16(static_cast<std::uint16_t>(~kStoredLength)) + payload;
+    while (data.size() < static_cast<std::size_t>(megabytes) << 20) data += piece;
+    return data + std::string("\x03\x00", 2);  // the final block, empty
+}
+
+std::string JudgedStreamPackage(int megabytes, bool signed_) {
+    PackageBuilder builder;
+    builder.AddDeflated("[Content_Types].xml", "<Types/>");
+    PackageEntry entry = PackageBuilder::Deflated("word/media/image1.bin", "");
+    entry.data = StoredBlockThenZeros(megabytes, signed_);
+    PackageBuilder::UseDataDescriptor(entry);
+    // The descriptor's uncompressed size is no real one: the extraction stops after
+    // its first output, so that only the judging costs anything.
+    entry.descriptorCompressedSize = entry.data.size();
+    entry.descriptorUncompressedSize = 1;
+    builder.Add(std::move(entry));
+    builder.AddDeflated("word/document.xml", DocumentXml(ParagraphXml(RunXml("Text after the stream"))));
+    return builder.Build().bytes;
+}
+
+void BM_JudgedStreamOfZeros(benchmark::State& state) {
+    const bool costly = state.range(1) != 0;
+    TempFolder work;
+    const std::string bytes = JudgedStreamPackage(static_cast<int>(state.range(0)), costly);
+    const CString package = work.Join(L"package.docx");
+    WriteFileBytes(package, bytes);
+    const CString damaged = work.Join(L"damaged/");
+    for (auto _ : state) {
+        state.PauseTiming();
+        RunCommand("rm -rf " + ShellQuote(ToUtf8(std::wstring(damaged))));
+        CreateDirectoryW(damaged);
+        state.ResumeTiming();
+        Zip zip;
+        if (zip.Unzip(package, damaged) != 1) {
+            state.SkipWithError("salvage failed");
+            break;
+        }
+    }
+    state.SetLabel(TwinLabel(state));
+    state.counters["package_MB"] = static_cast<double>(bytes.size()) / 1e6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_LargeRootChain)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -259,3 +335,4 @@ PARLOWEN_TWIN_SHAPE(BM_TableWithLargeHead);
 PARLOWEN_TWIN_SHAPE(BM_DeeplyNestedComments);
 PARLOWEN_TWIN_SHAPE(BM_ChainOfCarriedParts);
 PARLOWEN_TWIN_SHAPE(BM_LongDeclarations);
+PARLOWEN_TWIN_SHAPE(BM_JudgedStreamOfZeros);

@@ -18,7 +18,7 @@ constexpr std::size_t kDeepestParagraphNesting = 64;
 // One probe covers four consecutive windows, one per block tag.
 constexpr std::size_t kParaStartWindow = 12;  // "<w:p" and its first attribute bytes
 constexpr std::size_t kParaEndWindow = 6;     // "</w:p>"
-constexpr std::size_t kTableStartWindow = 7;  // "<w:tbl>"
+constexpr std::size_t kTableStartWindow = 7;  // "<w:tbl" and ">" or white space
 constexpr std::size_t kTableEndWindow = 8;    // "</w:tbl>"
 constexpr std::size_t kProbeLength = kParaStartWindow + kParaEndWindow + kTableStartWindow + kTableEndWindow;
 static_assert(kParaStartWindow == kParaEndDistance);
@@ -78,7 +78,8 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
     static const TagSpec kBlockTags[] = {
         {"<w:p", 0, kParaStartWindow, TagSpec::AnyStart},
         {"</w:p>", kParaEndDistance, kParaEndWindow},
-        {"<w:tbl>", kTableStartDistance, kTableStartWindow},
+        // Writers put namespace declarations on a table's start tag too.
+        {"<w:tbl", kTableStartDistance, kTableStartWindow, TagSpec::ElementStart},
         {"</w:tbl>", kTableEndDistance, kTableEndWindow},
     };
     static constexpr MarkerName kNames[] = {kParaStart, kParaEnd, kTableStart, kTableEnd};
@@ -118,12 +119,26 @@ int CDocxXmlScanner::ScanBlockMarkersWithin() {
                 bool selfClosing = false;
                 if (m_Probe.StartTagEnd(hit.offset, selfClosing) >= 0 && selfClosing) m_CurMarker.m_strName = kParaEmpty;
             }
-            m_Markers.push_back(m_CurMarker);
+            PlaceByTag(m_CurMarker);
         }
         if (to >= nextProgress && !reach(to)) return 1;
     }
     progress.Finish();
     return 1;
+}
+
+void CDocxXmlScanner::PlaceByTag(const BlockMarker& marker) {
+    // A probe records an end tag up to 25 bytes before the tag stands, so the end
+    // of a paragraph shorter than the start window ("<w:p></w:p>"), and a table
+    // start tag right after it, would come before that paragraph's start. The
+    // markers stand in the order of their tags instead: the new one goes back
+    // past those whose tags lie after its own, a few at most, since a probe's
+    // windows span 33 bytes and every tag takes 5 or more.
+    m_Markers.push_back(marker);
+    const long long tag = MarkedTagOffset(marker);
+    std::size_t at = m_Markers.size() - 1;
+    for (; at > 0 && MarkedTagOffset(m_Markers[at - 1]) > tag; --at) m_Markers[at] = m_Markers[at - 1];
+    m_Markers[at] = marker;
 }
 
 namespace {

@@ -38,9 +38,10 @@ std::set<std::string> RelationshipIds(const std::vector<PackageRelationship>& re
 // empty value names nothing and is not counted.
 bool NamesMissingRelationship(XmlAttributes attributes, const std::set<std::string>& keptIds);
 
-// The references of the body's own final section: its header and footer
-// references as in the body, and whatever else it names (printer settings) only
-// while the document keeps that relationship.
+// The references of what stands outside the body's blocks, its own final
+// section and the page background: header and footer references as in the
+// body, and whatever else they name (printer settings, a background's picture)
+// only while the document keeps that relationship.
 class FinalSectionReferences : public DanglingReferences {
 public:
     explicit FinalSectionReferences(const std::vector<PackageRelationship>& documentRelationships);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/BlankText.h"
 #include "engine/DocumentRoot.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/File.h"
@@ -13,100 +14,125 @@
 namespace {
 // The main namespace in either form.
 bool IsMainNamespace(std::string_view uri) { return uri == kMainNamespace || uri == kStrictMainNamespace; }
+// The namespace of equations, in either form.
+bool IsMathNamespace(std::string_view uri) {
+    return uri == "http://schemas.openxmlformats.org/officeDocument/2006/math" ||
+           uri == "http://purl.oclc.org/ooxml/officeDocument/math";
+}
 static_assert(kPathSeparator == L'/' && kDocumentPartName[4] == '/', "entry names and paths share the separator");
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
-bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The walk of PartShowsContent: elements that show themselves, and the text of
-// text elements.
-struct ShownWalk {
-    XML_Parser parser = nullptr;
-    int textDepth = 0;  // inside a w:t
+// A record's text, as the scanner widened it from the part's bytes.
+bool ShowsText(const SharedText& text) {
+    std::string_view bytes;
+    if (text.AsBytes(bytes)) return !IsBlankMarkupText(bytes);
+    // A text made wide holds characters, not bytes.
     bool shown = false;
+    text.ForEach([&shown](wchar_t c) { shown = shown || !IsInvisibleCharacter(static_cast<char32_t>(c)); });
+    return shown;
+}
+
+// One read of a part with the parser: the content it shows, and whether it has
+// the shape of a whole document part. Elements count by their namespace, so a
+// part written with other prefixes (ns0:, or none under a default namespace)
+// is read as the same part.
+struct PartWalk {
+    XML_Parser parser = nullptr;
+    bool textOnly = false;       // only text counts as content
+    bool stopAtContent = true;   // the read ends at the first content
+    int textDepth = 0;           // inside a w:t or m:t
+    bool content = false;
+    bool first = true, rootIsDocument = false, hasBody = false;
 
     void Found() {
-        shown = true;
-        XML_StopParser(parser, XML_FALSE);
+        content = true;
+        if (stopAtContent) XML_StopParser(parser, XML_FALSE);
+    }
+    static bool IsTextElement(const XmlName& name) {
+        return name.local == "t" && (IsMainNamespace(name.uri) || IsMathNamespace(name.uri));
     }
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char**) {
-        auto* walk = static_cast<ShownWalk*>(data);
+        auto* walk = static_cast<PartWalk*>(data);
         const XmlName split = SplitXmlName(name);
-        if (!IsMainNamespace(split.uri)) return;
-        const std::string_view local = split.local;
-        if (local == "t") {
+        const bool main = IsMainNamespace(split.uri);
+        if (walk->first) walk->rootIsDocument = main && split.local == "document";
+        if (!walk->first && main && split.local == "body") walk->hasBody = true;
+        walk->first = false;
+        if (IsTextElement(split)) {
             ++walk->textDepth;
-        } else if (local == "tbl" || local == "drawing" || local == "pict" || local == "object" || local == "sym") {
+            return;
+        }
+        if (!main) return;
+        const std::string_view local = split.local;
+        if (local == "sym" || (!walk->textOnly && (local == "tbl" || local == "drawing" || local == "pict" ||
+                                                   local == "object"))) {
             walk->Found();
         }
     }
     static void XMLCALL End(void* data, const XML_Char* name) {
-        auto* walk = static_cast<ShownWalk*>(data);
-        const XmlName split = SplitXmlName(name);
-        if (IsMainNamespace(split.uri) && split.local == "t" && walk->textDepth > 0) --walk->textDepth;
+        auto* walk = static_cast<PartWalk*>(data);
+        if (IsTextElement(SplitXmlName(name)) && walk->textDepth > 0) --walk->textDepth;
     }
     // A document type declaration has no place in a package part, and refusing it
     // keeps entity expansion out.
     static void XMLCALL Doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        XML_StopParser(static_cast<ShownWalk*>(data)->parser, XML_FALSE);
+        XML_StopParser(static_cast<PartWalk*>(data)->parser, XML_FALSE);
     }
     static void XMLCALL Text(void* data, const XML_Char* text, int length) {
-        auto* walk = static_cast<ShownWalk*>(data);
-        if (walk->textDepth == 0 || walk->shown) return;
-        for (int i = 0; i < length; ++i) {
-            if (!IsBlankByte(text[i])) {
-                walk->Found();
-                return;
-            }
-        }
+        auto* walk = static_cast<PartWalk*>(data);
+        if (walk->textDepth == 0 || walk->content) return;
+        if (!IsBlankText(std::string_view(text, static_cast<std::size_t>(length)))) walk->Found();
     }
+
+    // Reads the part at path; true when it was read whole and is well-formed.
+    bool Read(const CString& path) {
+        const XmlParser owned = MakeNamespaceParser();
+        if (!owned) return false;
+        parser = owned.get();
+        XML_SetUserData(parser, this);
+        XML_SetElementHandler(parser, Start, End);
+        XML_SetCharacterDataHandler(parser, Text);
+        XML_SetStartDoctypeDeclHandler(parser, Doctype);
+        const bool wellFormed = ParseXmlFile(path, parser);
+        parser = nullptr;
+        return wellFormed;
+    }
+    bool IsWholeDocument(bool wellFormed) const { return wellFormed && rootIsDocument && hasBody; }
 };
 }  // namespace
 
 CString DocumentPartPath(const CString& folder) { return folder + FromUtf8(std::string(kDocumentPartName)); }
 
 bool IsWholeDocumentPart(const CString& path) {
-    bool first = true, rootIsDocument = false, hasBody = false;
-    const bool wellFormed = ReadXmlFile(path, [&](const XmlName& name, XmlAttributes) {
-        if (!IsMainNamespace(name.uri)) {
-            first = false;
-            return;
-        }
-        if (first) rootIsDocument = name.local == "document";
-        if (!first && name.local == "body") hasBody = true;
-        first = false;
-    });
-    return wellFormed && rootIsDocument && hasBody;
+    PartWalk walk;
+    walk.stopAtContent = false;
+    return walk.IsWholeDocument(walk.Read(path));
 }
 
 bool RunsShowContent(const RunRecordList& runs) {
     for (const RunRecord& run : runs) {
         if (run.m_bInTable) return true;
-        if (run.m_bParaEnd) continue;
-        bool shown = false;
-        run.m_strText.ForEach([&shown](wchar_t c) { shown = shown || !IsBlank(c); });
-        if (shown) return true;
+        if (!run.m_bParaEnd && ShowsText(run.m_strText)) return true;
     }
     return false;
 }
 
 bool PartShowsContent(const CString& path) {
-    const XmlParser parser = MakeNamespaceParser();
-    if (!parser) return false;
-    ShownWalk walk;
-    walk.parser = parser.get();
-    XML_SetUserData(parser.get(), &walk);
-    XML_SetElementHandler(parser.get(), ShownWalk::Start, ShownWalk::End);
-    XML_SetCharacterDataHandler(parser.get(), ShownWalk::Text);
-    XML_SetStartDoctypeDeclHandler(parser.get(), ShownWalk::Doctype);
     // The walk stops the parser at the first thing shown, which ends the parse as
     // a refusal: what it found is the answer either way.
-    ParseXmlFile(path, parser.get());
-    return walk.shown;
+    PartWalk walk;
+    walk.Read(path);
+    return walk.content;
 }
 
-bool HasRecoveredContent(bool contentShown, const CString& documentPath) {
+bool HasRecoveredContent(bool contentShown, const CString& documentPath, RepairOutput output) {
     // The part is read again only when nothing came of it, so a repair that kept
     // anything pays nothing for the test.
-    return contentShown || IsWholeDocumentPart(documentPath);
+    if (contentShown) return true;
+    // A blank output of a whole part is the document's own only when the part
+    // holds nothing that the output would show: otherwise the scan could not read
+    // what stands there, and the blank is a loss.
+    PartWalk walk;
+    walk.textOnly = output == RepairOutput::kStandardPage;
+    const bool wellFormed = walk.Read(documentPath);
+    return !walk.content && walk.IsWholeDocument(wellFormed);
 }

@@ -111,13 +111,16 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         // that the root does not declare would make the whole part unreadable.
         XmlFragmentCheck check(opening, kDocumentClose);
         const DanglingReferences dangling(plan.DocumentRelationships());
+        // The page background and the final section stand outside the blocks, and
+        // nothing they name may be missing.
+        const FinalSectionReferences outsideBlocks(plan.DocumentRelationships());
 
         DeleteFileW(templateDocument);
         CFile file;
         if (!file.Open(templateDocument, CFile::modeCreate | CFile::modeReadWrite)) return 0;
         BufferedFileOutput out(file, kFlushSize);
         std::vector<XmlFragmentCheck::Range> cuts;
-        if (!background.empty() && check.Check(background, &dangling, cuts)) {
+        if (!background.empty() && check.Check(background, &outsideBlocks, cuts)) {
             out.Bytes(std::string_view(opening).substr(0, opening.size() - (sizeof(kBodyStartTag) - 1)));
             WriteWithout(out, background, cuts);
             out.Bytes(kBodyStartTag);
@@ -223,8 +226,7 @@ int CDocxXmlScanner::RebuildDocumentXml(CString damagedFolder, CString templateF
         if (!out.Failed() && m_File.IsOpen()) {
             const LONGLONG lastBlockEnd = m_Markers.empty() ? 0 : EndOfMarkedTag(m_Markers.back());
             const std::string section = FindFinalSection(m_File, lastBlockEnd);
-            const FinalSectionReferences sectionReferences(plan.DocumentRelationships());
-            if (!section.empty() && check.Check(section, &sectionReferences, cuts)) WriteWithout(out, section, cuts);
+            if (!section.empty() && check.Check(section, &outsideBlocks, cuts)) WriteWithout(out, section, cuts);
         }
         out.Bytes(kDocumentClose);
         // A stopped walk leaves out what it did not reach: no document at all

@@ -31,8 +31,10 @@ public:
     // Opens path (the extraction folder + word/document.xml) for reading. 1 when
     // the file is open, else 0.
     int OpenDocumentXml(CString path);
-    // Records every paragraph and table start and end tag in m_Markers, in file
-    // order. 1, also when stopped; 0 only when memory ran out (see Failed).
+    // Records every paragraph and table start and end tag in m_Markers, in the
+    // order in which the tags stand (a short paragraph's end after its own start,
+    // although its probe comes first). 1, also when stopped; 0 only when memory
+    // ran out (see Failed).
     int ScanBlockMarkers();
     // Pairs every TableStart with its own TableEnd (nested tables counted),
     // dropping the markers between. A table that has no end of its own gets a
@@ -185,6 +187,8 @@ private:
     // Drops what the scan and extraction gathered after memory ran out.
     void FailForMemory();
     int ScanBlockMarkersWithin();
+    // Appends marker to m_Markers in the order of the tags.
+    void PlaceByTag(const BlockMarker& marker);
     void CollapseTables();
     void CollapseParagraphs();
     // Whether a text box's content starts between the offsets from and to.

@@ -12,7 +12,7 @@ constexpr std::size_t kRowEndLength = 7;  // "</w:tr>"
 const TagSpec kWalkTags[] = {
     {"<w:tr", 0, 6, TagSpec::ElementStart},
     {"</w:tr>", 0, kRowEndLength},
-    {"<w:tbl>", 0, 7},
+    {"<w:tbl", 0, 7, TagSpec::ElementStart},
     {"</w:tbl>", 0, 8},
     {"<w:p", 0, 5, TagSpec::ElementStart},
     {"</w:body>", 0, 9},

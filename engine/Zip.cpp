@@ -21,8 +21,9 @@ int Zip::Unzip(CString packagePath, CString outFolder) {
     const ULONGLONG packageLength = m_File.GetLength();
 
     bool scanned = true;
+    zip_salvage::UnsettledOffsets unsettled;
     try {
-        scanned = zip_salvage::ScanPackage(*this, packageLength);
+        scanned = zip_salvage::ScanPackage(*this, packageLength, unsettled);
     } catch (...) {
         // Out of memory while recording offsets: the entries found so far are still worth having.
     }
@@ -32,7 +33,7 @@ int Zip::Unzip(CString packagePath, CString outFolder) {
     }
     bool whole = true;
     try {
-        whole = zip_salvage::ExtractEntries(*this, outFolder, packageLength);
+        whole = zip_salvage::ExtractEntries(*this, outFolder, packageLength, unsettled);
     } catch (...) {
         // Each entry guards itself; this only keeps anything unforeseen inside the
         // engine, and what it cut short cannot be trusted.

@@ -78,16 +78,14 @@ ULONGLONG EmbeddedPackages::EndRecordFor(ULONGLONG start) {
     return 0;
 }
 
-bool EmbeddedPackages::Find(const LocalFileHeader& header, ULONGLONG headerOffset, const unsigned char* dataBytes,
-                            ULONGLONG& end) {
-    const ULONGLONG size = header.CompressedSize();
+bool EmbeddedPackages::Find(const LocalFileHeader& header, const DeclaredSizes& sizes, ULONGLONG dataStart,
+                            const unsigned char* dataBytes, ULONGLONG& end) {
+    const ULONGLONG size = sizes.compressed;
     // Equal sizes are how the salvage knows stored data; a streaming writer gives
     // a stored entry no sizes until after its data.
-    const bool sized = size > 0 && size == header.UncompressedSize();
-    const bool streamed = size == 0 && header.UncompressedSize() == 0 && header.CompressionMethod() == kMethodStored &&
-                          (header.Flags() & kFlagDataDescriptor);
+    const bool sized = !sizes.streamed && sizes.known && size > 0 && size == sizes.uncompressed;
+    const bool streamed = sizes.streamed && header.CompressionMethod() == kMethodStored;
     if (!sized && !streamed) return false;
-    const ULONGLONG dataStart = headerOffset + kLocalHeaderLength + header.FileNameLength() + header.ExtraFieldLength();
     if (dataStart >= m_length || m_length - dataStart < 4) return false;
 
     // Most stored data is a picture: settled from the bytes in hand, without a read.

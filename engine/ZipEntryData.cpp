@@ -16,33 +16,27 @@ using namespace zip_format;
 
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr int kRawDeflateWindowBits = -15;
-// Judging may read the package a few times over (an attachment inside an entry
-// whose data is damaged further on is judged again for each of its headers), never
-// more: beyond that, data is left unjudged and owns nothing, as before the rule.
-constexpr ULONGLONG kReadsOfThePackage = 4;
 constexpr ULONGLONG kSmallestAllowance = 16u << 20;
+constexpr std::size_t kUnsignedDescriptorLength = kDataDescriptorLength - 4;
+constexpr std::size_t kUnsignedZip64DescriptorLength = kZip64DataDescriptorLength - 4;
 
 ULONGLONG Times(ULONGLONG factor, ULONGLONG length) {
-    return length > std::numeric_limits<ULONGLONG>::max() / factor - kSmallestAllowance
+    return length > (std::numeric_limits<ULONGLONG>::max() - kSmallestAllowance) / factor
                ? std::numeric_limits<ULONGLONG>::max()
                : kSmallestAllowance + factor * length;
 }
 
-// A streaming writer gives CRC and sizes only in a descriptor after the data.
-bool IsStreamed(const LocalFileHeader& h) {
-    return (h.Flags() & kFlagDataDescriptor) && h.CompressedSize() == 0 && h.UncompressedSize() == 0;
+// Whether zlib stands inside a stored block with bytes still to copy: inflateMark
+// gives -1 in its upper half and the bytes left in its lower half then.
+bool IsInsideStoredBlock(z_stream& stream) {
+    const long mark = inflateMark(&stream);
+    return (mark >> 16) == -1 && (mark & 0xFFFF) != 0;
 }
-// Its 64-bit sizes stand in the extra field, which the scan does not read.
-bool HasZip64Sizes(const LocalFileHeader& h) {
-    return h.SignedVersionNeeded() >= kZip64Version &&
-           (h.CompressedSize() == kZip64SizeMarker || h.UncompressedSize() == kZip64SizeMarker);
-}
-// As the extraction reads the data: the method decides, another method falls back
-// to the sizes.
-bool IsStoredData(const LocalFileHeader& h) {
-    if (h.CompressionMethod() == kMethodStored) return true;
-    if (h.CompressionMethod() == kMethodDeflated) return false;
-    return h.CompressedSize() == h.UncompressedSize();
+
+// A descriptor's compressed and uncompressed sizes, both exactly length.
+bool SizesAre(const unsigned char* sizes, bool wide, ULONGLONG length) {
+    return wide ? ReadLe64(sizes) == length && ReadLe64(sizes + 8) == length
+                : ReadLe32(sizes) == length && ReadLe32(sizes + 4) == length;
 }
 
 }  // namespace
@@ -52,84 +46,164 @@ EntryData::EntryData(CFile& file, ULONGLONG packageLength)
       m_length(packageLength),
       m_embedded(file, packageLength),
       m_readAllowance(Times(kReadsOfThePackage, packageLength)),
-      m_decodeAllowance(Times(kLargestExpansion, packageLength)) {}
+      m_decodeAllowance(Times(kDecodesOfThePackage, packageLength)) {}
 
 void EntryData::Begin(const LocalFileHeader& header, ULONGLONG headerOffset) {
-    m_header = header;
-    m_headerOffset = headerOffset;
-    m_dataStart = headerOffset + kLocalHeaderLength + header.FileNameLength() + header.ExtraFieldLength();
-    m_end = m_dataStart;
+    m_subject = Subject{};
+    m_subject.header = header;
+    m_subject.headerOffset = headerOffset;
+    m_subject.dataStart = headerOffset + kLocalHeaderLength + header.FileNameLength() + header.ExtraFieldLength();
+    m_verdict = Verdict{m_subject.dataStart};
     m_active = true;
     m_judged = false;
 }
 
-bool EntryData::Owns(ULONGLONG position, ULONGLONG& end) {
-    // A signature inside the header's own name or extra field is not in its data.
-    if (!m_active || position < m_dataStart) return false;
-    if (!m_judged) {
+const DeclaredSizes& EntryData::Sizes() {
+    Subject& s = m_subject;
+    if (s.sizesRead) return s.sizes;
+    s.sizesRead = true;
+    // Only a size field that says 0xFFFFFFFF sends the reader to the extra field.
+    // That read is not counted against the allowance: the scan steps over the data
+    // by the size it gives, and each header's extra field is read once at most.
+    std::string extra;
+    const bool marked =
+        s.header.CompressedSize() == kZip64SizeMarker || s.header.UncompressedSize() == kZip64SizeMarker;
+    const ULONGLONG extraAt = s.headerOffset + kLocalHeaderLength + s.header.FileNameLength();
+    if (marked && s.header.SignedVersionNeeded() >= kZip64Version && extraAt < m_length) {
+        extra.resize(static_cast<std::size_t>(std::min<ULONGLONG>(s.header.ExtraFieldLength(), m_length - extraAt)));
         const ULONGLONG kept = m_file.GetPosition();
-        m_end = Judge(position);
-        m_judged = true;
+        m_file.Seek(static_cast<LONGLONG>(extraAt), CFile::begin);
+        ReadUpTo(m_file, reinterpret_cast<unsigned char*>(extra.data()), extra.size());
         m_file.Seek(static_cast<LONGLONG>(kept), CFile::begin);
     }
-    if (position >= m_end) return false;
-    end = m_end;
-    return true;
+    s.sizes = ReadDeclaredSizes(s.header, extra);
+    return s.sizes;
 }
 
-ULONGLONG EntryData::Judge(ULONGLONG position) {
+bool EntryData::IsSized() { return !Sizes().streamed && Sizes().known; }
+
+// As the extraction reads the data: the method decides, another method falls back
+// to the sizes.
+bool EntryData::IsStoredData() {
+    const std::uint16_t method = m_subject.header.CompressionMethod();
+    if (method == kMethodStored) return true;
+    if (method == kMethodDeflated) return false;
+    return Sizes().compressed == Sizes().uncompressed;
+}
+
+ULONGLONG EntryData::DeclaredCompressedSize() { return Sizes().compressed; }
+
+EntryData::Place EntryData::Locate(ULONGLONG position, ULONGLONG& end) {
+    // A signature inside the header's own name or extra field is not in its data.
+    if (!m_active || position < m_subject.dataStart) return Place::Outside;
+    const ULONGLONG kept = m_file.GetPosition();
+    if (!m_judged) {
+        m_verdict = Judge(position);
+        m_judged = true;
+    }
+    Place place = Place::Outside;
+    if (position < m_verdict.end) {
+        place = Place::Inside;
+        end = m_verdict.end;
+        // A stream that proves nothing owns only what is no entry: the scan steps over
+        // this signature alone, and takes an entry whose data is sound.
+        if (m_verdict.unsettled) {
+            end = position + 1;
+            if (IsSoundEntryAt(position)) place = Place::Unsettled;
+        }
+    }
+    m_file.Seek(static_cast<LONGLONG>(kept), CFile::begin);
+    return place;
+}
+
+bool EntryData::IsSoundEntryAt(ULONGLONG position) {
+    LocalFileHeader header;
+    if (ReadAt(position, header.bytes, kLocalHeaderLength) < kLocalHeaderLength ||
+        header.Signature() != kLocalHeaderSignature)
+        return false;
+    const Subject subject = m_subject;
+    const Verdict verdict = m_verdict;
+    Begin(header, position);
+    m_starved = false;
+    m_proving = true;
+    const Verdict own = Judge(m_subject.dataStart);
+    m_proving = false;
+    const bool sound = (own.checksum && !own.unsettled) || m_starved;
+    m_subject = subject;
+    m_verdict = verdict;
+    m_judged = true;
+    return sound;
+}
+
+EntryData::Verdict EntryData::Judge(ULONGLONG position) {
+    const Verdict nothing{m_subject.dataStart};
     // Once the allowance is spent, data is left unjudged.
-    if (m_readAllowance == 0) return m_dataStart;
-    const bool sized = !IsStreamed(m_header) && !HasZip64Sizes(m_header);
-    if (!sized && IsSpannedByDescriptor(position)) return m_dataStart;
-    if (IsStoredData(m_header)) return JudgeStored(position);
-    if (sized && position >= m_dataStart + m_header.CompressedSize()) return m_dataStart;
+    if (m_readAllowance == 0) {
+        m_starved = true;
+        return nothing;
+    }
+    const bool sized = IsSized();
+    if (!sized && IsSpannedByDescriptor(position)) return nothing;
+    if (IsStoredData()) return JudgeStored(position);
+    if (sized && position - m_subject.dataStart >= Sizes().compressed) return nothing;
     return JudgeDeflated();
 }
 
-ULONGLONG EntryData::JudgeStored(ULONGLONG position) {
+EntryData::Verdict EntryData::JudgeStored(ULONGLONG position) {
+    const Subject& s = m_subject;
+    const Verdict nothing{s.dataStart};
+    const DeclaredSizes& sizes = Sizes();
     ULONGLONG innerEnd = 0;
-    if (m_embedded.Find(m_header, m_headerOffset, nullptr, innerEnd)) return innerEnd;
-    if (IsStreamed(m_header)) return SpanningDescriptor();
-    if (HasZip64Sizes(m_header)) return m_dataStart;
-    const ULONGLONG size = m_header.CompressedSize();
-    const ULONGLONG declaredEnd = m_dataStart + size;
-    if (position >= declaredEnd) return m_dataStart;
-    // Cut by the end of the file: nothing is left to check but the header itself.
-    if (declaredEnd > m_length)
-        return m_header.CompressionMethod() == kMethodStored && size == m_header.UncompressedSize() ? m_length
-                                                                                                      : m_dataStart;
-    unsigned char* chunk = Buffers();
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (ULONGLONG at = m_dataStart; at < declaredEnd;) {
-        const auto want = static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, declaredEnd - at));
-        const std::size_t got = ReadAt(at, chunk, want);
-        if (got == 0) return m_dataStart;
-        crc = crc32(crc, chunk, static_cast<uInt>(got));
-        at += got;
+    if (m_embedded.Find(s.header, sizes, s.dataStart, nullptr, innerEnd)) return Verdict{innerEnd};
+    if (sizes.streamed) {
+        std::uint32_t descriptorCrc = 0;
+        const ULONGLONG end = SpanningDescriptor(descriptorCrc);
+        std::uint32_t crc = 0;
+        // The lengths prove the end; the CRC, read only when a signature asks whether
+        // the data is sound, proves the bytes.
+            const bool checksum = m_proving && end > s.dataStart && CrcOf(s.dataStart, end, crc) && crc == descriptorCrc;
+        return Verdict{end, checksum};
     }
-    return crc == m_header.Crc32() || DescriptorCrcAt(declaredEnd, static_cast<std::uint32_t>(crc)) ? declaredEnd
-                                                                                                  : m_dataStart;
+    if (!sizes.known) return nothing;
+    const ULONGLONG size = sizes.compressed;
+    if (position - s.dataStart >= size) return nothing;
+    // Cut by the end of the file: nothing is left to check but the header itself.
+    if (s.dataStart > m_length || size > m_length - s.dataStart) {
+        const bool consistent = s.header.CompressionMethod() == kMethodStored && size == sizes.uncompressed;
+        return consistent ? Verdict{m_length} : nothing;
+    }
+    const ULONGLONG declaredEnd = s.dataStart + size;
+    std::uint32_t crc = 0;
+    if (!CrcOf(s.dataStart, declaredEnd, crc)) return nothing;
+    if (crc == sizes.crc || DescriptorCrcAt(declaredEnd, crc)) return Verdict{declaredEnd, true};
+    return nothing;
 }
 
-ULONGLONG EntryData::JudgeDeflated() {
+EntryData::Verdict EntryData::JudgeDeflated() {
+    const Subject& s = m_subject;
+    Verdict verdict{s.dataStart};
     z_stream stream{};
-    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return m_dataStart;
+    if (inflateInit2(&stream, kRawDeflateWindowBits) != Z_OK) return verdict;
     unsigned char* input = Buffers();
     unsigned char* output = input + kChunk;
     // A sized entry that decodes to more than it promised is damaged.
-    const bool sized = !IsStreamed(m_header) && !HasZip64Sizes(m_header);
-    const ULONGLONG promised = sized ? m_header.UncompressedSize() : std::numeric_limits<ULONGLONG>::max();
+    const bool sized = IsSized();
+    const ULONGLONG promised = sized ? Sizes().uncompressed : std::numeric_limits<ULONGLONG>::max();
     uLong crc = crc32(0L, Z_NULL, 0);
-    ULONGLONG end = m_dataStart;
-    ULONGLONG at = m_dataStart;
+    ULONGLONG at = s.dataStart;
     for (;;) {
         const std::size_t got = ReadAt(at, input, kChunk);
         if (got == 0) {
             // The file ends inside a stream that had no fault: a cut entry, unless
             // its header said it ends before the file does.
-            const bool cut = !sized || m_dataStart + m_header.CompressedSize() > m_length;
-            if (at >= m_length && cut) end = m_length;
+            const bool cut = !sized || s.dataStart > m_length || Sizes().compressed > m_length - s.dataStart;
+            if (at >= m_length && cut) {
+                verdict.end = m_length;
+                // A sized entry's header says that the file was cut; without sizes,
+                // a stored block that the file ends inside may as well have swallowed
+                // a gap and the entries after it.
+                verdict.unsettled = !sized && IsInsideStoredBlock(stream);
+            }
             break;
         }
         stream.next_in = input;
@@ -141,6 +215,7 @@ ULONGLONG EntryData::JudgeDeflated() {
             stream.avail_out = kChunk;
             result = inflate(&stream, Z_NO_FLUSH);
             const std::size_t made = kChunk - stream.avail_out;
+            if (made > m_decodeAllowance) m_starved = true;
             if (made > m_decodeAllowance || stream.total_out > promised) {
                 fault = true;
                 break;
@@ -153,23 +228,24 @@ ULONGLONG EntryData::JudgeDeflated() {
             // zlib leaves the bytes after the stream's last one unread.
             const ULONGLONG streamEnd = at + got - stream.avail_in;
             const auto sum = static_cast<std::uint32_t>(crc);
-            if (sum == m_header.Crc32() || DescriptorCrcAt(streamEnd, sum)) end = streamEnd;
+            if (sum == Sizes().crc || DescriptorCrcAt(streamEnd, sum)) verdict = Verdict{streamEnd, true};
             break;
         }
         if (result != Z_OK && result != Z_BUF_ERROR) break;
         at += got;
     }
     inflateEnd(&stream);
-    return end;
+    return verdict;
 }
 
 // A descriptor ends a streamed entry's data just before the signature at position
 // when its compressed size is exactly the data's length: the entry ends there,
 // which is proof enough without decoding it.
 bool EntryData::IsSpannedByDescriptor(ULONGLONG position) {
+    const ULONGLONG dataStart = m_subject.dataStart;
     unsigned char tail[kZip64DataDescriptorLength] = {};
-    if (position < m_dataStart + kDataDescriptorLength - 4) return false;
-    const ULONGLONG from = std::max(m_dataStart, position - kZip64DataDescriptorLength);
+    if (position < dataStart + kUnsignedDescriptorLength) return false;
+    const ULONGLONG from = std::max(dataStart, position - kZip64DataDescriptorLength);
     const std::size_t length = static_cast<std::size_t>(position - from);
     if (ReadAt(from, tail, length) < length) return false;
     const unsigned char* last = tail + length;  // one past the descriptor's last byte
@@ -179,36 +255,63 @@ bool EntryData::IsSpannedByDescriptor(ULONGLONG position) {
         if (signed_ && !HasSignature(d, kDataDescriptorSignature)) return false;
         const unsigned char* sizes = d + (signed_ ? 8 : 4);
         const ULONGLONG compressed = wide ? ReadLe64(sizes) : ReadLe32(sizes);
-        return compressed == position - descriptorLength - m_dataStart;
+        return compressed == position - descriptorLength - dataStart;
     };
-    return spans(kDataDescriptorLength, true, false) || spans(kDataDescriptorLength - 4, false, false) ||
-           spans(kZip64DataDescriptorLength, true, true) || spans(kZip64DataDescriptorLength - 4, false, true);
+    return spans(kDataDescriptorLength, true, false) || spans(kUnsignedDescriptorLength, false, false) ||
+           spans(kZip64DataDescriptorLength, true, true) || spans(kUnsignedZip64DescriptorLength, false, true);
 }
 
 // Stored data without sizes ends at the first descriptor whose sizes are both
-// exactly the data's length.
-ULONGLONG EntryData::SpanningDescriptor() {
+// exactly the data's length: a signed one wherever it stands, one without its
+// signature where a header follows it or the file ends.
+ULONGLONG EntryData::SpanningDescriptor(std::uint32_t& crc) {
+    const ULONGLONG dataStart = m_subject.dataStart;
     unsigned char* chunk = Buffers();
     constexpr std::size_t kLongest = kZip64DataDescriptorLength;
-    for (ULONGLONG at = m_dataStart; at < m_length;) {
+    for (ULONGLONG at = dataStart; at < m_length;) {
         const std::size_t got = ReadAt(at, chunk, kChunk);
         const bool last = got == m_length - at;
-        if (got < kDataDescriptorLength || (!last && got < kLongest)) return m_dataStart;
+        if (got < kDataDescriptorLength || (!last && got < kLongest)) break;
         // A descriptor cut by the chunk's end is met again at the next chunk's start.
         const std::size_t whole = last ? got : got - kLongest + 1;
-        for (std::size_t i = 0; i + kDataDescriptorLength <= got && i < whole; ++i) {
+        for (std::size_t i = 0; i + 4 <= got && i < whole; ++i) {
             const void* hit = std::memchr(chunk + i, 'P', whole - i);
             if (!hit) break;
             i = static_cast<std::size_t>(static_cast<const unsigned char*>(hit) - chunk);
-            if (i + kDataDescriptorLength > got || !HasSignature(chunk + i, kDataDescriptorSignature)) continue;
-            const ULONGLONG length = at + i - m_dataStart;
-            const unsigned char* sizes = chunk + i + 8;
-            if (ReadLe32(sizes) == length && ReadLe32(sizes + 4) == length) return at + i;
-            if (i + kLongest <= got && ReadLe64(sizes) == length && ReadLe64(sizes + 8) == length) return at + i;
+            if (i + 4 > got) break;
+            const ULONGLONG here = at + i;
+            if (i + kDataDescriptorLength <= got && HasSignature(chunk + i, kDataDescriptorSignature)) {
+                const unsigned char* sizes = chunk + i + 8;
+                const ULONGLONG length = here - dataStart;
+                if (SizesAre(sizes, false, length) || (i + kLongest <= got && SizesAre(sizes, true, length))) {
+                    crc = ReadLe32(chunk + i + 4);
+                    return here;
+                }
+            } else if (HasSignature(chunk + i, kLocalHeaderSignature) ||
+                       HasSignature(chunk + i, kCentralHeaderSignature)) {
+                const std::size_t length = UnsignedDescriptorBefore(here, crc);
+                if (length > 0) return here - length;
+            }
         }
         at += whole;
     }
-    return m_dataStart;
+    const std::size_t length = UnsignedDescriptorBefore(m_length, crc);
+    return length > 0 ? m_length - length : dataStart;
+}
+
+std::size_t EntryData::UnsignedDescriptorBefore(ULONGLONG at, std::uint32_t& crc) {
+    const ULONGLONG dataStart = m_subject.dataStart;
+    unsigned char tail[kUnsignedZip64DescriptorLength] = {};
+    for (const bool wide : {false, true}) {
+        const std::size_t length = wide ? kUnsignedZip64DescriptorLength : kUnsignedDescriptorLength;
+        if (at < dataStart + length) return 0;
+        if (ReadAt(at - length, tail, length) < length) return 0;
+        if (SizesAre(tail + 4, wide, at - length - dataStart)) {
+            crc = ReadLe32(tail);
+            return length;
+        }
+    }
+    return 0;
 }
 
 bool EntryData::DescriptorCrcAt(ULONGLONG at, std::uint32_t crc) {
@@ -216,6 +319,20 @@ bool EntryData::DescriptorCrcAt(ULONGLONG at, std::uint32_t crc) {
     if (ReadAt(at, descriptor, sizeof descriptor) < sizeof descriptor) return false;
     const unsigned char* field = HasSignature(descriptor, kDataDescriptorSignature) ? descriptor + 4 : descriptor;
     return ReadLe32(field) == crc;
+}
+
+bool EntryData::CrcOf(ULONGLONG from, ULONGLONG to, std::uint32_t& crc) {
+    unsigned char* chunk = Buffers();
+    uLong sum = crc32(0L, Z_NULL, 0);
+    for (ULONGLONG at = from; at < to;) {
+        const auto want = static_cast<std::size_t>(std::min<ULONGLONG>(kChunk, to - at));
+        const std::size_t got = ReadAt(at, chunk, want);
+        if (got == 0) return false;
+        sum = crc32(sum, chunk, static_cast<uInt>(got));
+        at += got;
+    }
+    crc = static_cast<std::uint32_t>(sum);
+    return true;
 }
 
 unsigned char* EntryData::Buffers() {
@@ -226,7 +343,9 @@ unsigned char* EntryData::Buffers() {
 
 std::size_t EntryData::ReadAt(ULONGLONG offset, unsigned char* buffer, std::size_t count) {
     if (offset >= m_length) return 0;
-    count = static_cast<std::size_t>(std::min<ULONGLONG>({count, m_length - offset, m_readAllowance}));
+    const ULONGLONG inFile = std::min<ULONGLONG>(count, m_length - offset);
+    if (inFile > m_readAllowance) m_starved = true;
+    count = static_cast<std::size_t>(std::min(inFile, m_readAllowance));
     if (count == 0) return 0;
     m_readAllowance -= count;
     m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin);

@@ -6,9 +6,8 @@
 namespace zip_salvage {
 
 CString DecodeEntryName(const std::string& nameBytes, std::uint16_t flags) {
-    const std::string name = nameBytes.substr(0, nameBytes.find('\0'));
-    if ((flags & zip_format::kFlagLanguageEncoding) != 0 || IsValidUtf8(name)) return FromUtf8(name);
-    return WidenBytes(name);
+    if ((flags & zip_format::kFlagLanguageEncoding) != 0 || IsValidUtf8(nameBytes)) return FromUtf8(nameBytes);
+    return WidenBytes(nameBytes);
 }
 
 }  // namespace zip_salvage

@@ -9,9 +9,9 @@
 
 namespace zip_salvage {
 
-// The name up to its first zero byte, decoded as UTF-8 when flags has the
-// language encoding flag (bit 11) or the bytes are valid UTF-8, else widened one
-// byte to one character. Bytes that are not UTF-8 under the flag keep their
+// The name (which holds no zero byte: such a name is refused before), decoded as
+// UTF-8 when flags has the language encoding flag (bit 11) or the bytes are valid
+// UTF-8, else widened one byte to one character. Bytes that are not UTF-8 under the flag keep their
 // values through the escapes of FromUtf8, so the file written bears them.
 CString DecodeEntryName(const std::string& nameBytes, std::uint16_t flags);
 

@@ -42,36 +42,6 @@ struct EntrySizes {
     ULONGLONG uncompressed = 0;
 };
 
-// The ZIP64 extended information of an extra field supplies a 64-bit value for each
-// 32-bit size field that holds 0xFFFFFFFF: first the uncompressed size, then the
-// compressed size. A local header should carry both once either is needed, so a
-// block of 16 bytes or more is read that way whichever field asked for it.
-bool ApplyZip64Extra(const std::string& extra, EntrySizes& sizes, bool uncompressedMarked, bool compressedMarked) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(extra.data());
-    std::size_t at = 0;
-    while (extra.size() - at >= 4) {
-        const std::uint16_t id = ReadLe16(bytes + at);
-        const std::uint16_t length = ReadLe16(bytes + at + 2);
-        const std::size_t dataAt = at + 4;
-        if (length > extra.size() - dataAt) break;
-        if (id == kZip64ExtraFieldId) {
-            const unsigned char* data = bytes + dataAt;
-            if (length >= 16) {
-                if (uncompressedMarked) sizes.uncompressed = ReadLe64(data);
-                if (compressedMarked) sizes.compressed = ReadLe64(data + 8);
-            } else if (length >= 8) {
-                if (uncompressedMarked)
-                    sizes.uncompressed = ReadLe64(data);
-                else if (compressedMarked)
-                    sizes.compressed = ReadLe64(data);
-            }
-            return true;
-        }
-        at = dataAt + length;
-    }
-    return false;
-}
-
 std::vector<CString> SplitPieces(const CString& name) {
     std::vector<CString> pieces;
     std::size_t start = 0;
@@ -105,6 +75,15 @@ bool Replaces(const CopyResult& later, const CopyResult& earlier) {
     return later.complete || (!earlier.complete && later.bytes >= earlier.bytes);
 }
 
+// A file written, under the name bytes that gave it, with how sound its copy was.
+struct ExtractedFile {
+    std::string name;
+    CopyResult copy;
+};
+
+// The path below the output folder of the document's main part.
+CString MainPartKey() { return CString(L"word") + kPathSeparator + L"document.xml"; }
+
 // Where an entry's file goes: its folder, held open, and its name there.
 struct OutputPlace {
     CFolder folder;
@@ -115,8 +94,9 @@ struct OutputPlace {
 
 class EntryExtractor {
 public:
-    EntryExtractor(Zip& zip, const CString& outFolder, ULONGLONG packageLength, OutputBudget& budget)
-        : m_zip(zip), m_package(zip.m_File), m_length(packageLength), m_budget(budget) {
+    EntryExtractor(Zip& zip, const CString& outFolder, ULONGLONG packageLength, OutputBudget& budget,
+                   const UnsettledOffsets& unsettled)
+        : m_zip(zip), m_package(zip.m_File), m_length(packageLength), m_budget(budget), m_unsettled(unsettled) {
         m_outFolder.Open(outFolder);
     }
 
@@ -126,7 +106,7 @@ public:
 
 private:
     bool LookUpDataDescriptor(std::size_t index, ULONGLONG dataStart, bool zip64Descriptor, EntrySizes& sizes);
-    bool IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const;
+    bool IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const DeclaredSizes& declared) const;
     // Makes the entry's folders (each charged to the budget) and finds its place.
     bool PrepareOutput(const std::string& nameBytes, OutputPlace& place);
     bool OpenFolder(const CFolder& parent, const CString& piece, CFolder& folder);
@@ -148,15 +128,15 @@ private:
     CFolder m_outFolder;
     const ULONGLONG m_length;
     OutputBudget& m_budget;
+    const UnsettledOffsets& m_unsettled;
     LocalFileHeader m_header;
     FileCharge m_charge;  // the file being written
     // Where the data of every entry extracted so far began. No two entries of an
     // honest package share their first data byte; many headers aimed at one
     // stream are how a package multiplies its output.
     std::unordered_set<ULONGLONG> m_dataStarts;
-    // Every file written so far, by its path below the output folder, with how
-    // sound its copy was.
-    std::unordered_map<std::wstring, CopyResult> m_extracted;
+    // Every file written so far, by its path below the output folder.
+    std::unordered_map<std::wstring, ExtractedFile> m_extracted;
     // The furthest that any entry's data reaches by its sizes.
     ULONGLONG m_claimedEnd = 0;
     bool m_cutShort = false;
@@ -168,8 +148,6 @@ void EntryExtractor::Extract(std::size_t index) {
     if (m_header.Signature() != kLocalHeaderSignature || m_header.FileNameLength() >= kNameLengthLimit) return;
 
     const ULONGLONG afterHeader = m_package.GetPosition();
-    EntrySizes sizes{m_header.Crc32(), m_header.CompressedSize(), m_header.UncompressedSize()};
-
     std::string nameBytes(m_header.FileNameLength(), '\0');
     // A name cut by the end of the file is not the entry's name: nothing is made under it.
     if (ReadUpTo(m_package, reinterpret_cast<unsigned char*>(nameBytes.data()), nameBytes.size()) < nameBytes.size())
@@ -177,25 +155,23 @@ void EntryExtractor::Extract(std::size_t index) {
     // Nor is a header whose extra field the end cut: its entry has no data to give.
     std::string extra(m_header.ExtraFieldLength(), '\0');
     if (ReadUpTo(m_package, reinterpret_cast<unsigned char*>(extra.data()), extra.size()) < extra.size()) return;
+    // A name with a zero byte in it is no name a writer gives: cut there, it could
+    // stand for another part ("word/document.xml\0.bak").
+    if (nameBytes.find('\0') != std::string::npos) return;
     const ULONGLONG dataStart = afterHeader + nameBytes.size() + extra.size();
     m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
 
-    // Writers that ask for version 4.5 may give 64-bit sizes in the extra field, but
-    // only for a size field that says so; some put a high version in every header of
-    // an ordinary package.
-    bool zip64Descriptor = false;
-    if (m_header.SignedVersionNeeded() >= kZip64Version) {
-        const bool uncompressedMarked = m_header.UncompressedSize() == kZip64SizeMarker;
-        const bool compressedMarked = m_header.CompressedSize() == kZip64SizeMarker;
-        zip64Descriptor = ApplyZip64Extra(extra, sizes, uncompressedMarked, compressedMarked);
-    }
+    const DeclaredSizes declared = ReadDeclaredSizes(m_header, extra);
+    EntrySizes sizes{declared.crc, declared.compressed, declared.uncompressed};
+    // A streamed entry's header values mean nothing until its descriptor confirms them.
+    if (declared.streamed) sizes = EntrySizes{};
 
     // Flags compared as a number, not bit 3 tested: the descriptor is looked up for
     // any flags of 8 or more.
     if (afterHeader + 12 < m_length && m_header.SignedFlags() >= 8 && index + 1 < m_zip.m_HeaderOffsets.size()) {
-        LookUpDataDescriptor(index, dataStart, zip64Descriptor, sizes);
+        LookUpDataDescriptor(index, dataStart, declared.zip64, sizes);
         m_package.Seek(static_cast<LONGLONG>(dataStart), CFile::begin);
-    } else if (IsStreamedDeflateCutShort(index, dataStart, sizes)) {
+    } else if (IsStreamedDeflateCutShort(index, dataStart, declared)) {
         // A streaming writer gives the sizes only in a descriptor after the data, and
         // the file was cut before it (no header follows this one): the stream is
         // decoded as far as the file goes, and its own end marks the data's end.
@@ -208,15 +184,22 @@ void EntryExtractor::Extract(std::size_t index) {
     if (!m_dataStarts.insert(dataStart).second) return;
     // A header inside the data that an earlier header claims is the scan's reading
     // of damaged data: most likely a part of an attached package. It may give a name
-    // the package lacks, never replace one it has.
-    const bool nested = m_zip.m_HeaderOffsets[index] < m_claimedEnd;
+    // the package lacks, never replace one it has, and never stand for the
+    // document's main part, whose text would then be the attachment's.
+    const ULONGLONG offset = m_zip.m_HeaderOffsets[index];
+    const bool nested = offset < m_claimedEnd;
+    const bool guest = nested || m_unsettled.count(offset) != 0;
     const ULONGLONG claimed = dataStart < m_length ? std::min(sizes.compressed, m_length - dataStart) : 0;
     m_claimedEnd = std::max(m_claimedEnd, dataStart + claimed);
 
     OutputPlace place;
     if (!PrepareOutput(nameBytes, place)) return;
+    if (nested && place.key == MainPartKey()) return;
     const auto earlier = m_extracted.find(place.key);
-    if (nested && earlier != m_extracted.end()) return;
+    if (guest && earlier != m_extracted.end()) return;
+    // Two names that read alike are two parts (a Latin-1 "\xE4" and a UTF-8 "\xC3\xA4"),
+    // and one file cannot hold both: the later is refused.
+    if (earlier != m_extracted.end() && earlier->second.name != nameBytes) return;
     // The first copy of a name is written in place; a later one beside it, so that
     // an earlier sound copy survives a worse one.
     CString writtenName = place.fileName;
@@ -237,19 +220,19 @@ void EntryExtractor::Extract(std::size_t index) {
     output.Close();
     const int folder = place.parent->Descriptor();
     if (earlier == m_extracted.end()) {
-        m_extracted.emplace(place.key, copy);
-    } else if (!m_cutShort && Replaces(copy, earlier->second) &&
+        m_extracted.emplace(place.key, ExtractedFile{nameBytes, copy});
+    } else if (!m_cutShort && Replaces(copy, earlier->second.copy) &&
                ::renameat(folder, ToUtf8(writtenName).c_str(), folder, ToUtf8(place.fileName).c_str()) == 0) {
-        earlier->second = copy;
+        earlier->second.copy = copy;
     } else {
         ::unlinkat(folder, ToUtf8(writtenName).c_str(), 0);
     }
 }
 
-bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart, const EntrySizes& sizes) const {
-    return (m_header.Flags() & kFlagDataDescriptor) && m_header.CompressionMethod() == kMethodDeflated &&
-           sizes.compressed == 0 && sizes.uncompressed == 0 && index + 1 == m_zip.m_HeaderOffsets.size() &&
-           dataStart < m_length;
+bool EntryExtractor::IsStreamedDeflateCutShort(std::size_t index, ULONGLONG dataStart,
+                                               const DeclaredSizes& declared) const {
+    return declared.streamed && m_header.CompressionMethod() == kMethodDeflated &&
+           index + 1 == m_zip.m_HeaderOffsets.size() && dataStart < m_length;
 }
 
 bool EntryExtractor::LookUpDataDescriptor(std::size_t index, ULONGLONG dataStart, bool zip64Descriptor,
@@ -517,12 +500,12 @@ CopyResult EntryExtractor::Inflate(CFile* output, const EntrySizes& sizes, ULONG
 
 }  // namespace
 
-bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength) {
+bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength, const UnsettledOffsets& unsettled) {
     const std::size_t count = zip.m_HeaderOffsets.size();
     ProgressReporter progress(zip.m_hProgressWnd, 1000);
     progress.Report(0);
     OutputBudget budget(packageLength, outFolder, zip.m_nFreeSpaceFloor);
-    EntryExtractor extractor(zip, outFolder, packageLength, budget);
+    EntryExtractor extractor(zip, outFolder, packageLength, budget, unsettled);
     for (std::size_t k = 0; k < count && !extractor.CutShort(); ++k) {
         // An entry that has begun is finished; the flag is read only between entries.
         if (IsStopRequested()) break;

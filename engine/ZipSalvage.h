@@ -2,7 +2,9 @@
 // The two halves of Zip::Unzip and what they share. Internal to the engine.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Zip.h"
 #include "platform/core/ZipFormat.h"
@@ -11,14 +13,38 @@
 
 namespace zip_salvage {
 
+// Offsets that the scan recorded inside data it could not settle: a deflate stream
+// that a stored block carries past the end of the file, which a cut attachment
+// and a picture with bytes missing show alike. Their entries are sound, so they
+// are salvaged, yet they may be an attachment's: they never replace a part.
+using UnsettledOffsets = std::unordered_set<ULONGLONG>;
+
 // The scan: fills zip.m_HeaderOffsets from the open package of the given length.
 // False only when the window buffer cannot be had; nothing has been sent then.
-bool ScanPackage(Zip& zip, ULONGLONG packageLength);
+bool ScanPackage(Zip& zip, ULONGLONG packageLength, UnsettledOffsets& unsettled);
 
 // The extraction: writes the entry behind every recorded offset below outFolder.
 // Leaves the package open; the caller closes it and sends the final progress.
 // False when it was cut short by a failed write or by one of the output's bounds.
-bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength);
+bool ExtractEntries(Zip& zip, const CString& outFolder, ULONGLONG packageLength, const UnsettledOffsets& unsettled);
+
+// An entry's CRC and sizes as its local header gives them. Writers that ask for
+// version 4.5 may give 64-bit sizes in the ZIP64 extra field, but only for a size
+// field that holds 0xFFFFFFFF; some put a high version in every header of an
+// ordinary package, whose 32-bit sizes then stand.
+struct DeclaredSizes {
+    ULONGLONG crc = 0;
+    ULONGLONG compressed = 0;
+    ULONGLONG uncompressed = 0;
+    bool zip64 = false;     // the extra field gave them: a descriptor then has 64-bit sizes
+    bool streamed = false;  // CRC and sizes follow the data (see IsStreamed)
+    bool known = true;      // false while a size field says 0xFFFFFFFF and no extra field answers it
+};
+DeclaredSizes ReadDeclaredSizes(const zip_format::LocalFileHeader& header, const std::string& extra);
+// Flag bit 3 with compressed size 0: the data ends at its descriptor, whatever the
+// header's CRC and uncompressed size say (a writer to a pipe gives the
+// uncompressed size it knew beforehand and no more).
+bool IsStreamed(const zip_format::LocalFileHeader& header, ULONGLONG compressedSize);
 
 // The progress bar's per-mille value of position in total, truncated toward zero.
 WPARAM PerMille(ULONGLONG position, ULONGLONG total);
@@ -36,14 +62,14 @@ class EmbeddedPackages {
 public:
     EmbeddedPackages(CFile& file, ULONGLONG packageLength) : m_file(file), m_length(packageLength) {}
 
-    // True when the local header at headerOffset is a stored entry whose data is a
-    // package of its own; end is then the offset just past that inner package,
+    // True when the local header, whose data begins at dataStart, is a stored entry
+    // whose data is a package of its own; end is then the offset just past that inner package,
     // found from the inner package's own end record, else from the entry's declared
     // size, and the end of the file when the inner package was cut. The file's
     // position is left as it was. dataBytes: the entry's first four data bytes when
     // the caller holds them, else null (they are read then).
-    bool Find(const zip_format::LocalFileHeader& header, ULONGLONG headerOffset, const unsigned char* dataBytes,
-              ULONGLONG& end);
+    bool Find(const zip_format::LocalFileHeader& header, const DeclaredSizes& sizes, ULONGLONG dataStart,
+              const unsigned char* dataBytes, ULONGLONG& end);
 
 private:
     // Where the end record of the package that begins at start ends, or 0.
@@ -61,6 +87,15 @@ private:
 // Deflate's best ratio: a stream of length n never decodes to more than about
 // 1,032 n bytes, so an honest package expands at most this much in all.
 constexpr ULONGLONG kLargestExpansion = 1032;
+// What the judging of entry data may spend, in lengths of the package (beyond a
+// floor of 16 MiB each). Reading: an attachment inside an entry whose data is
+// damaged further on is judged again for each of its headers. Decoding: a part
+// that a signature falls in is decoded once; a crafted stream that decodes to
+// a thousand times its length is left unjudged, as is, rarely, a package made
+// mostly of text that shrank more than eight times, which then costs no more than
+// the scan did before its data was judged.
+constexpr ULONGLONG kReadsOfThePackage = 4;
+constexpr ULONGLONG kDecodesOfThePackage = 8;
 
 // The data of the entry whose local header the scan recorded last. A local header
 // or central directory signature met inside that entry's sound data is part of it
@@ -69,18 +104,34 @@ constexpr ULONGLONG kLargestExpansion = 1032;
 // scan resynchronises inside it as before, and a size field that lies cannot hide
 // the real entries after it: every end is proved by the data itself.
 // - deflated: the stream ends cleanly and its output matches the CRC of the header
-//   or of the descriptor after it; or it runs to the end of the file without error;
+//   or of the descriptor after it; or it runs to the end of the file without error.
+//   A stream without sizes that the file ends inside a stored block proves nothing
+//   (bytes missing from a picture put the rest of the file there): it owns only
+//   what is not an entry of its own, and an entry whose data matches its CRC is
+//   taken from it;
 // - stored: the data is a package of its own, which ends where its end record says
 //   (EmbeddedPackages); or its bytes match the header's CRC; or the file ends inside
 //   it and the header is self-consistent (method stored, equal sizes); or, given no
-//   sizes, a descriptor after it gives both as exactly the data's length.
+//   sizes, a descriptor after it, signed or not, gives both as exactly the data's
+//   length.
+// Sizes are those that the header declares, 64-bit ones from its ZIP64 extra field
+// included; a streamed header's count for nothing.
 // Each entry's data is judged once, when a signature first lies past its start,
 // and only when the header leaves the question open: a signature at or past the
 // declared end of a sized entry, or just after a descriptor that spans a streamed
-// entry's data, is outside without reading it. All judging together reads and
-// decodes at most a few times the package, so a hostile file costs linear time.
+// entry's data, is outside without reading it. All judging together reads the
+// package at most kReadsOfThePackage times and decodes at most kDecodesOfThePackage
+// times its length (beyond a small floor), so a hostile file costs linear time;
+// what it cannot afford is left unjudged and owns nothing.
 class EntryData {
 public:
+    // Where a signature met by the scan stands.
+    enum class Place {
+        Outside,    // not in the entry's sound data: the scan takes it as it comes
+        Inside,     // the entry's own: nothing is recorded before the end given
+        Unsettled,  // a sound entry inside a stream that proves nothing: recorded
+    };
+
     EntryData(CFile& file, ULONGLONG packageLength);
 
     // The local header just recorded at headerOffset is the entry asked about from
@@ -88,20 +139,50 @@ public:
     void Begin(const zip_format::LocalFileHeader& header, ULONGLONG headerOffset);
     void Forget() { m_active = false; }
 
-    // True when the signature at position lies inside the sound data of that entry;
-    // end is then where its data ends (the end of the file for a cut entry). The
+    // The compressed size that the header declares, the ZIP64 one included: how far
+    // the scan may step over its data. The file's position is left as it was.
+    ULONGLONG DeclaredCompressedSize();
+
+    // Where the signature at position stands; for Inside, end is where the scan goes
+    // on (the end of the entry's data, the end of the file for a cut entry). The
     // file's position is left as it was.
-    bool Owns(ULONGLONG position, ULONGLONG& end);
+    Place Locate(ULONGLONG position, ULONGLONG& end);
 
 private:
-    // Where the sound data that the signature at position may lie in ends; m_dataStart
-    // when it owns nothing.
-    ULONGLONG Judge(ULONGLONG position);
-    ULONGLONG JudgeStored(ULONGLONG position);
-    ULONGLONG JudgeDeflated();
+    // The entry being judged.
+    struct Subject {
+        zip_format::LocalFileHeader header;
+        ULONGLONG headerOffset = 0;
+        ULONGLONG dataStart = 0;
+        DeclaredSizes sizes;
+        bool sizesRead = false;
+    };
+    // How an entry's data was judged.
+    struct Verdict {
+        ULONGLONG end = 0;       // where the sound data ends; the data's start when it owns nothing
+        bool checksum = false;   // its CRC matched
+        bool unsettled = false;  // cut inside a stored block
+    };
+
+    const DeclaredSizes& Sizes();
+    bool IsStoredData();
+    bool IsSized();
+    // Judges the data for the signature at position.
+    Verdict Judge(ULONGLONG position);
+    Verdict JudgeStored(ULONGLONG position);
+    Verdict JudgeDeflated();
     bool IsSpannedByDescriptor(ULONGLONG position);
-    ULONGLONG SpanningDescriptor();
+    // Where stored data without sizes ends, with the CRC that its descriptor gives.
+    ULONGLONG SpanningDescriptor(std::uint32_t& crc);
+    // The length of a descriptor without its signature that ends at `at` and gives
+    // both sizes as exactly the data's length, with its CRC; 0 when none does.
+    std::size_t UnsignedDescriptorBefore(ULONGLONG at, std::uint32_t& crc);
     bool DescriptorCrcAt(ULONGLONG at, std::uint32_t crc);
+    // The CRC-32 of the bytes from..to; false when they cannot all be read.
+    bool CrcOf(ULONGLONG from, ULONGLONG to, std::uint32_t& crc);
+    // Whether the local header at position stands before data that matches its CRC
+    // (or that the allowances leave unjudged, as the scan took such headers before).
+    bool IsSoundEntryAt(ULONGLONG position);
     // Reads up to count bytes at offset, counted against the reading allowance.
     std::size_t ReadAt(ULONGLONG offset, unsigned char* buffer, std::size_t count);
     // Two chunks for reading and decoding, shared by every judging.
@@ -110,12 +191,14 @@ private:
     CFile& m_file;
     const ULONGLONG m_length;
     EmbeddedPackages m_embedded;
-    zip_format::LocalFileHeader m_header;
-    ULONGLONG m_headerOffset = 0;
-    ULONGLONG m_dataStart = 0;
-    ULONGLONG m_end = 0;
+    Subject m_subject;
+    Verdict m_verdict;
     bool m_active = false;
     bool m_judged = false;
+    // Set when an allowance ran out during a judging.
+    bool m_starved = false;
+    // Set while an entry met inside unsettled data proves its own soundness.
+    bool m_proving = false;
     // What all judging may still read from the package and decode, in bytes.
     ULONGLONG m_readAllowance;
     ULONGLONG m_decodeAllowance;

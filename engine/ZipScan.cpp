@@ -69,8 +69,9 @@ bool IsPlausibleHeader(const LocalFileHeader& header) {
 
 class PackageScanner {
 public:
-    PackageScanner(Zip& zip, ULONGLONG packageLength)
+    PackageScanner(Zip& zip, ULONGLONG packageLength, UnsettledOffsets& unsettled)
         : m_zip(zip),
+          m_unsettled(unsettled),
           m_file(zip.m_File),
           m_length(packageLength),
           m_progress(zip.m_hProgressWnd, 1000),
@@ -83,9 +84,14 @@ private:
 
     WindowResult ScanWindow(unsigned char* window, ULONGLONG& windowsDone);
     void ScanTail(ULONGLONG rangeEnd);
-    // True when the signature at position belongs to the entry recorded before it;
-    // nothing before end is recorded then.
-    bool BelongsToTheEntryBefore(ULONGLONG position, ULONGLONG& end);
+    // Where the signature at position stands against the entry recorded before it;
+    // for Inside, nothing before end is recorded.
+    EntryData::Place Locate(ULONGLONG position, ULONGLONG& end);
+    // Records a local header (the scan's own find, or one the entry before holds).
+    void RecordLocalHeader(ULONGLONG offset, EntryData::Place place) {
+        Record(offset);
+        if (place == EntryData::Place::Unsettled) m_unsettled.insert(offset);
+    }
     // Whether the package holds a local header signature at offset; its position is kept.
     bool LocalHeaderAt(ULONGLONG offset);
 
@@ -101,6 +107,7 @@ private:
     void Record(ULONGLONG offset) { m_zip.m_HeaderOffsets.push_back(offset); }
 
     Zip& m_zip;
+    UnsettledOffsets& m_unsettled;
     CFile& m_file;
     const ULONGLONG m_length;
     ProgressReporter m_progress;
@@ -163,7 +170,8 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
         if (IsStopRequested()) return WindowResult::Stopped;
         ULONGLONG resume = 0;
         ULONGLONG ownedEnd = 0;
-        if (BelongsToTheEntryBefore(windowStart + i, ownedEnd)) {
+        const EntryData::Place place = Locate(windowStart + i, ownedEnd);
+        if (place == EntryData::Place::Inside) {
             resume = ownedEnd - windowStart;
         } else if (IsCentralHeaderAt(window + i)) {
             Record(windowStart + i);
@@ -177,19 +185,19 @@ PackageScanner::WindowResult PackageScanner::ScanWindow(unsigned char* window, U
                 ReportPosition(windowStart + i);
                 continue;
             }
-            Record(windowStart + i);
+            RecordLocalHeader(windowStart + i, place);
             m_entryData.Begin(m_foundHeader, windowStart + i);
-            // The entry's data is skipped by its compressed size alone; the scan
-            // resumes name length + extra length bytes before the data's end, which
-            // only costs a few tests.
-            resume = i + static_cast<ULONGLONG>(m_foundHeader.CompressedSize()) + kLocalHeaderLength;
+            // The entry's data is skipped by its compressed size alone (its ZIP64 one
+            // when the header says so); the scan resumes name length + extra length
+            // bytes before the data's end, which only costs a few tests.
+            resume = i + m_entryData.DeclaredCompressedSize() + kLocalHeaderLength;
             // Data that begins with a local header is a package of its own, and the
             // size field does not say where it ends as surely as the data does.
             const ULONGLONG dataAt = i + kLocalHeaderLength + static_cast<ULONGLONG>(m_foundHeader.FileNameLength()) +
                                      m_foundHeader.ExtraFieldLength();
             const bool holdsAPackage =
                 dataAt + 4 <= kWindowSize ? IsLocalHeaderAt(window + dataAt) : LocalHeaderAt(windowStart + dataAt);
-            if (holdsAPackage && BelongsToTheEntryBefore(windowStart + dataAt, ownedEnd))
+            if (holdsAPackage && Locate(windowStart + dataAt, ownedEnd) == EntryData::Place::Inside)
                 resume = ownedEnd - windowStart;
         }
         const ULONGLONG windowsAhead = resume / kWindowSize;
@@ -244,7 +252,8 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
         i = at;
         if (IsStopRequested()) return;
         ULONGLONG ownedEnd = 0;
-        if (BelongsToTheEntryBefore(tailStart + i, ownedEnd)) {
+        const EntryData::Place place = Locate(tailStart + i, ownedEnd);
+        if (place == EntryData::Place::Inside) {
             i = static_cast<std::size_t>(std::min<ULONGLONG>(testEnd, ownedEnd - tailStart));
             ReportPosition(tailStart + i);
             continue;
@@ -258,7 +267,7 @@ void PackageScanner::ScanTail(ULONGLONG rangeEnd) {
         // The tail records every other local header signature without a test, and
         // reads on inside the entry's data: whether what it meets there is the
         // entry's own is judged when it is met.
-        Record(tailStart + i);
+        RecordLocalHeader(tailStart + i, place);
         if (tailLength - i >= kLocalHeaderLength) {
             std::memcpy(m_foundHeader.bytes, bytes + i, kLocalHeaderLength);
             m_entryData.Begin(m_foundHeader, tailStart + i);
@@ -280,16 +289,16 @@ bool PackageScanner::LocalHeaderAt(ULONGLONG offset) {
     return found;
 }
 
-bool PackageScanner::BelongsToTheEntryBefore(ULONGLONG position, ULONGLONG& end) {
-    if (!m_entryData.Owns(position, end)) return false;
-    m_resumeAt = std::max(m_resumeAt, end);
-    return true;
+EntryData::Place PackageScanner::Locate(ULONGLONG position, ULONGLONG& end) {
+    const EntryData::Place place = m_entryData.Locate(position, end);
+    if (place == EntryData::Place::Inside) m_resumeAt = std::max(m_resumeAt, end);
+    return place;
 }
 
 }  // namespace
 
-bool ScanPackage(Zip& zip, ULONGLONG packageLength) {
-    PackageScanner scanner(zip, packageLength);
+bool ScanPackage(Zip& zip, ULONGLONG packageLength, UnsettledOffsets& unsettled) {
+    PackageScanner scanner(zip, packageLength, unsettled);
     return scanner.Run();
 }
 

@@ -3,6 +3,7 @@
 // folder's tree). Both run on their own worker thread; every control operation is
 // carried to the UI thread while the job waits. The files themselves reach the
 // list in batches that the job does not wait for (FileListFiller.h).
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -28,12 +29,22 @@ constexpr LPCWSTR kDoNotShowAgain = L"Do not show again";
 
 bool PathExists(const CString& path) { return _waccess(path, 0) == 0; }
 
+// A job's notices are wanted only while it runs: one that waited behind the Stop
+// question is dropped once the question was answered Yes.
+std::function<bool()> WhileJobRuns(const CQuorvixAddMultipleFilesDlg& page) {
+    return [&page] { return page.m_nListJobRunning.load() != 0; };
+}
+
+void ShowInvalidFileNotice(const CQuorvixAddMultipleFilesDlg& page, const CString& text) {
+    BCGPMessageBoxWhile(page.GetSafeHwnd(), text, kParlowenCaption, MB_OK | MB_ICONINFORMATION, WhileJobRuns(page));
+}
+
 // The duplicate notice: no owner, the path directly followed by the text, and a
 // "Do not show again" box; true when the user ticked it and pressed OK.
-bool ShowAlreadyListedNotice(const CString& path) {
+bool ShowAlreadyListedNotice(const CQuorvixAddMultipleFilesDlg& page, const CString& path) {
     BOOL checked = FALSE;
     int answer = BCGPMessageBoxWithCheck(nullptr, path + kAlreadyListedNotice, kParlowenCaption,
-                                         MB_OK | MB_ICONINFORMATION, kDoNotShowAgain, &checked);
+                                         MB_OK | MB_ICONINFORMATION, kDoNotShowAgain, &checked, WhileJobRuns(page));
     return answer == IDOK && checked;
 }
 
@@ -85,22 +96,23 @@ UINT AddFilesThreadProc(LPVOID param) {
             CString& current = CurrentPath();
             CFileListFiller listed(*page);
             int k = 0;
-            for (POSITION pos = dialog.GetStartPosition(); pos;) {
+            // A stop ends the walk at the next name, listed or not, so that no
+            // notice follows it.
+            for (POSITION pos = dialog.GetStartPosition(); pos && page->m_nListJobRunning.load() != 0;) {
                 ++k;
                 current = dialog.GetNextPathName(pos);
                 if (listed.IsNotInList(current) == 1) {
-                    if (page->m_nListJobRunning.load() == 0) break;
                     // A name typed into the dialog passes the same test as the search's hits.
                     if (!IsDocumentPath(current) || !PathExists(current)) {
                         listed.Flush();
-                        page->ShowNotice(kInvalidFileNotice);
+                        ShowInvalidFileNotice(*page, kInvalidFileNotice);
                     } else {
                         listed.Append(std::move(current), k);
                         current.Empty();
                     }
                 } else if (!muted) {
                     listed.Flush();
-                    muted = ShowAlreadyListedNotice(current);
+                    muted = ShowAlreadyListedNotice(*page, current);
                 }
             }
             listed.Flush();
@@ -143,19 +155,18 @@ UINT SearchFilesThreadProc(LPVOID param) {
                     page->m_prgFiles.SetRange32(0, hits);
                     bool muted = false;
                     CFileListFiller listed(*page);
-                    for (int i = 0; i < hits; ++i) {
+                    for (int i = 0; i < hits && page->m_nListJobRunning.load() != 0; ++i) {
                         CString hit = page->m_arrFoundFiles[i];
                         if (listed.IsNotInList(hit) == 1) {
-                            if (page->m_nListJobRunning.load() == 0) break;
                             if (PathExists(hit)) {
                                 listed.Append(std::move(hit), i + 1);
                             } else {
                                 listed.Flush();
-                                page->ShowNotice(hit + kInvalidFileNotice);
+                                ShowInvalidFileNotice(*page, hit + kInvalidFileNotice);
                             }
                         } else if (!muted) {
                             listed.Flush();
-                            muted = ShowAlreadyListedNotice(hit);
+                            muted = ShowAlreadyListedNotice(*page, hit);
                         }
                     }
                     listed.Flush();

@@ -74,7 +74,6 @@ public:
     void ShowIdleState();
     // "Number of files:" and the count while the list holds files, else hidden.
     void ApplyCountLabelRule();
-    void ShowNotice(LPCWSTR text) { Notice(text); }
     // ---- files handed over by a job (FileListFiller.h) ----
     // Queues the paths (taken out of paths) to be appended to the list, the bar to
     // stand at position once they are. From the job's thread, without waiting for

@@ -152,7 +152,8 @@ UINT PreviewJob::Run() {
             // The engine's loops end early on Stop: a stopped preview is cut short.
             if (IsStopRequested() || scanner->WriteHtmlPreview(previewPath) != 0 || IsStopRequested()) return EndAborted();
             // A blank page is a preview only of a document that has no content itself.
-            if (!HasRecoveredContent(RunsShowContent(scanner->m_Runs), documentPart)) return EndUnrecoverable();
+            if (!HasRecoveredContent(RunsShowContent(scanner->m_Runs), documentPart, RepairOutput::kStandardPage))
+                return EndUnrecoverable();
             ShowInBrowser(previewPath);
             SetStatus(kPreviewStatusCompleted);
             DeleteScanner();
@@ -160,7 +161,8 @@ UINT PreviewJob::Run() {
             const int rebuilt = IsStopRequested() ? 0 : scanner->RebuildDocumentXml(documentFolder, templateFolder);
             if (scanner->m_File.IsOpen()) scanner->m_File.Close();
             if (rebuilt != 1 || IsStopRequested()) return EndAborted();
-            if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(templateFolder)), documentPart))
+            if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(templateFolder)), documentPart,
+                                     RepairOutput::kAdvancedPackage))
                 return EndUnrecoverable();
             const CString trialFolder = workFolder + kTrialFolderName;
             CreateDirectoryW(trialFolder);

@@ -236,7 +236,8 @@ int CQuorvixSaveFilesDlg::WriteStandardOutput(const FileFolders& folders, const 
     const int written = m_pScanner->WriteHtmlPreview(outputFolder + kHtmlOutputName);
     // A blank page is a result only for a document that has no content itself.
     const bool recovered =
-        HasRecoveredContent(RunsShowContent(m_pScanner->m_Runs), DocumentPartPath(folders.extractionFolder));
+        HasRecoveredContent(RunsShowContent(m_pScanner->m_Runs), DocumentPartPath(folders.extractionFolder),
+                            RepairOutput::kStandardPage);
     m_pScanner->ReleaseScanData();
     if (written != 0 || IsStopRequested()) return kOutputFailed;
     return recovered ? kOutputWritten : kDocumentUnrecoverable;
@@ -253,7 +254,7 @@ int CQuorvixSaveFilesDlg::WriteAdvancedOutput(const FileFolders& folders, const 
     // has nothing.
     if (rebuilt != 1 || IsStopRequested()) return kOutputFailed;
     if (!HasRecoveredContent(PartShowsContent(DocumentPartPath(folders.templateFolder)),
-                             DocumentPartPath(folders.extractionFolder)))
+                             DocumentPartPath(folders.extractionFolder), RepairOutput::kAdvancedPackage))
         return kDocumentUnrecoverable;
 
     SetStatusText(kStatusWriting);

@@ -131,7 +131,11 @@ BOOL CDialog::CreateFromTemplate(CWnd* owner, bool modal) {
     auto* window = new CDialogWindow(this, ownerWidget, [this] { OnWindowDestroyed(); });
     window->setFixedSize(DialogUnitsToPixelsX(dialogTemplate->cx), DialogUnitsToPixelsY(dialogTemplate->cy));
     window->setProperty("bordered", (dialogTemplate->style & WS_BORDER) != 0);
-    if (modal) window->setWindowModality(Qt::ApplicationModal);
+    // The first page's modal run serves the whole program: every later page is a
+    // modeless window in its loop. At the toolkit's level it holds no window, so
+    // that the help window beside the wizard stays usable; a run inside it (the
+    // About box) holds every other window while it is open.
+    if (modal && !ModalDialogs().empty()) window->setWindowModality(Qt::ApplicationModal);
     BindNewHandle(window, 0);
     window->m_handles.push_back(m_hWnd);
 

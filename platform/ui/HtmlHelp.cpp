@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
@@ -102,8 +103,12 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(splitter);
 
+        // A click shows its topic, and so does moving through the topics with the keys.
         connect(m_contents, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem* item) { Show(item->data(Qt::UserRole).toString()); });
+        connect(m_contents, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+            if (item) Show(item->data(Qt::UserRole).toString());
+        });
         connect(m_page, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
             if (url.isRelative() || url.isLocalFile()) Show(url.isLocalFile() ? url.toLocalFile() : url.path());
         });
@@ -116,6 +121,7 @@ public:
         if (!QFileInfo(path).canonicalFilePath().startsWith(m_folder.canonicalPath() + QLatin1Char('/'))) return;
         m_page->setSource(QUrl::fromLocalFile(path));
         const QString name = QFileInfo(path).fileName();
+        const QSignalBlocker marking(m_contents);  // the page is shown already
         for (int i = 0; i < m_contents->count(); ++i)
             if (m_contents->item(i)->data(Qt::UserRole).toString() == name) m_contents->setCurrentRow(i);
     }

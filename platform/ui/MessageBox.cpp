@@ -231,8 +231,10 @@ int BCGPMessageBoxWhile(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, st
 }
 
 int BCGPMessageBoxWithCheck(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, LPCWSTR checkBoxText,
-                            BOOL* checked) {
-    const MessageBoxAnswer answer = ShowInTurn(MakeRequest(owner, text, caption, type, checkBoxText));
+                            BOOL* checked, std::function<bool()> stillAsked) {
+    MessageBoxRequest request = MakeRequest(owner, text, caption, type, checkBoxText);
+    request.stillAsked = std::move(stillAsked);
+    const MessageBoxAnswer answer = ShowInTurn(request);
     if (checked) *checked = answer.checked ? TRUE : FALSE;
     return answer.result;
 }

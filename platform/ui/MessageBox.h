@@ -52,6 +52,7 @@ int BCGPMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 // button's (IDNO for a question) when stillAsked failed before or while it was open.
 int BCGPMessageBoxWhile(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, std::function<bool()> stillAsked);
 // The box with a check box under the text, unticked at first; *checked receives
-// its state when the box closes.
+// its state when the box closes (unticked when the box never showed). With
+// stillAsked, the box is shown only while it holds, as BCGPMessageBoxWhile's.
 int BCGPMessageBoxWithCheck(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, LPCWSTR checkBoxText,
-                            BOOL* checked);
+                            BOOL* checked, std::function<bool()> stillAsked = {});

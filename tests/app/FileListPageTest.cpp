@@ -486,7 +486,7 @@ TEST_F(FileListPageTest, SearchOfAFolderWithoutMatchesChangesNothing) {
     ExpectIdle(false);
 }
 
-TEST_F(FileListPageTest, StopEndsTheInsertLoopAtTheNextNewFile) {
+TEST_F(FileListPageTest, StopEndsTheInsertLoopAtTheNextHitWithoutAnotherNotice) {
     // Search hits in walk order: a.docx and b.docx listed already, then c.docx and d.docx.
     for (const wchar_t* name : {L"a.docx", L"b.docx", L"c.docx", L"d.docx"})
         ASSERT_TRUE(WriteFileBytes(m_outside.Join(name), "PK"));
@@ -508,11 +508,10 @@ TEST_F(FileListPageTest, StopEndsTheInsertLoopAtTheNextNewFile) {
     SearchFolder(Folder());
     EXPECT_TRUE(stopped);
     EXPECT_EQ(Listed(), (std::vector<CString>{m_outside.Join(L"a.docx"), m_outside.Join(L"b.docx")}));
-    EXPECT_EQ(DuplicateNotices(), (std::vector<CString>{m_outside.Join(L"a.docx"), m_outside.Join(L"b.docx")}))
-        << "a listed file before the first new hit still gets its notice";
-    EXPECT_EQ(m_boxes.Texts(),
-              (std::vector<CString>{m_outside.Join(L"a.docx") + kAlreadyListed, kStopQuestionText, kPleaseWaitText,
-                                    m_outside.Join(L"b.docx") + kAlreadyListed}));
+    EXPECT_EQ(DuplicateNotices(), std::vector<CString>{m_outside.Join(L"a.docx")})
+        << "a listed file after the stop gets no notice";
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{m_outside.Join(L"a.docx") + kAlreadyListed, kStopQuestionText,
+                                                     kPleaseWaitText}));
     EXPECT_EQ(m_files.seen.size(), 1u) << "no second job started";
     ExpectIdle(true);
 }
@@ -569,6 +568,8 @@ private:
 struct QuestionOverNoticeCase {
     const char* name;
     int answer;
+    bool askedAfterTheWalk;  // else as the job shows its running state, before the walk
+    bool noticeShown;        // the notice that waited behind the question
     bool secondFileListed;
 };
 
@@ -579,13 +580,16 @@ class StopQuestionAndNotice : public FileListPageTest,
 
 // Stop is pressed while the search runs, and its question stays open while the
 // job meets a file already listed: the job's notice waits until the question has
-// closed, whatever the answer, and never opens over it.
+// closed and never opens over it; after Yes it does not open at all.
 TEST_P(StopQuestionAndNotice, TheJobsNoticeWaitsUntilTheQuestionHasClosed) {
     const QuestionOverNoticeCase& c = GetParam();
     const std::vector<CString> files = MakeFiles({L"a.docx", L"b.docx"});
     AddFiles(std::vector<CString>{files[0]});
     CQuorvixAddMultipleFilesDlg* page = &Page();
-    GatedBridge gate([page] { return page->m_nListJobRunning.load() == 1; });
+    // The hold is judged on the job's thread, which alone fills the hits.
+    GatedBridge gate([page, &c] {
+        return page->m_nListJobRunning.load() == 1 && (!c.askedAfterTheWalk || page->m_arrFoundFiles.GetSize() == 2);
+    });
 
     bool questionOpen = false, noticeShown = false, noticeOverQuestion = false, noticeWaited = false;
     m_boxes.onBox = [&](const MessageBoxRequest& request) {
@@ -608,18 +612,21 @@ TEST_P(StopQuestionAndNotice, TheJobsNoticeWaitsUntilTheQuestionHasClosed) {
     WaitForJob();
 
     EXPECT_TRUE(noticeWaited);
-    EXPECT_TRUE(noticeShown);
+    EXPECT_EQ(noticeShown, c.noticeShown);
     EXPECT_FALSE(noticeOverQuestion);
-    EXPECT_EQ(m_boxes.Texts(), (std::vector<CString>{kStopQuestionText, files[0] + kAlreadyListed}));
+    EXPECT_EQ(m_boxes.Texts(), c.noticeShown ? (std::vector<CString>{kStopQuestionText, files[0] + kAlreadyListed})
+                                             : std::vector<CString>{kStopQuestionText});
     EXPECT_EQ(Listed(), c.secondFileListed ? files : std::vector<CString>{files[0]});
     EXPECT_EQ(WaitingBoxCount(), 0);
     ExpectIdle(true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, StopQuestionAndNotice,
-                         ::testing::Values(QuestionOverNoticeCase{"No", IDNO, true},
-                                           QuestionOverNoticeCase{"Yes", IDYES, false}),
-                         testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StopQuestionAndNotice,
+    ::testing::Values(QuestionOverNoticeCase{"No", IDNO, false, true, true},
+                      QuestionOverNoticeCase{"Yes", IDYES, false, false, false},
+                      QuestionOverNoticeCase{"YesAfterTheWalk", IDYES, true, false, false}),
+    testing_support::CaseName());
 
 TEST_F(FileListPageTest, StopDuringALongWalkAddsNothing) {
     for (int folder = 0; folder < 200; ++folder) {
@@ -755,11 +762,10 @@ FillOutcome TakenOneByOne(const FillCase& c, const std::vector<CString>& candida
     std::size_t added = 0;
     for (int k = 1; k <= c.files; ++k) {
         const CString& path = candidates[static_cast<std::size_t>(k - 1)];
+        if (stopAfter && added == *stopAfter) break;  // no file and no notice after the stop
         if (Every(c.listedEvery, k)) {
             if (!muted) out.notices.push_back(path + kAlreadyListed);
             muted = muted || c.muteFirst;
-        } else if (stopAfter && added == *stopAfter) {
-            break;  // Stop is seen at the next file that is not yet listed
         } else if (Every(c.goneEvery, k)) {
             out.notices.push_back(c.button == IDC_BTN_ADD_FILES ? CString(kInvalidFile) : path + kInvalidFile);
         } else {

@@ -500,7 +500,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingRecoveredCase{"StandardWordlessParagraphs", 1, DocumentKind::Wordless, true},
                       NothingRecoveredCase{"AdvancedWordlessParagraphs", 2, DocumentKind::Wordless, true},
                       NothingRecoveredCase{"StandardLoneParagraphStart", 1, DocumentKind::LoneParagraphStart, false},
-                      NothingRecoveredCase{"AdvancedLoneParagraphStart", 2, DocumentKind::LoneParagraphStart, false}),
+                      NothingRecoveredCase{"AdvancedLoneParagraphStart", 2, DocumentKind::LoneParagraphStart, false},
+                      NothingRecoveredCase{"StandardOtherPrefix", 1, DocumentKind::OtherPrefix, false},
+                      NothingRecoveredCase{"AdvancedOtherPrefix", 2, DocumentKind::OtherPrefix, false},
+                      NothingRecoveredCase{"StandardDefaultNamespace", 1, DocumentKind::DefaultNamespace, false},
+                      NothingRecoveredCase{"AdvancedDefaultNamespace", 2, DocumentKind::DefaultNamespace, false},
+                      NothingRecoveredCase{"StandardTableTagWithAttributes", 1, DocumentKind::TableTagWithAttributes, true},
+                      NothingRecoveredCase{"AdvancedTableTagWithAttributes", 2, DocumentKind::TableTagWithAttributes, true}),
     testing_support::CaseName());
 
 // Loads given to the view wait unstarted for as long as it lives.

@@ -423,7 +423,17 @@ INSTANTIATE_TEST_SUITE_P(
                       NothingRecoveredCase{"StandardSingleLoneParagraphStart", 1, false, DocumentKind::LoneParagraphStart,
                                            Kept::PicturesOnly},
                       NothingRecoveredCase{"AdvancedListLoneParagraphStart", 2, true, DocumentKind::LoneParagraphStart,
-                                           Kept::PicturesOnly}),
+                                           Kept::PicturesOnly},
+                      NothingRecoveredCase{"StandardSingleOtherPrefix", 1, false, DocumentKind::OtherPrefix, Kept::PicturesOnly},
+                      NothingRecoveredCase{"AdvancedListOtherPrefix", 2, true, DocumentKind::OtherPrefix, Kept::PicturesOnly},
+                      NothingRecoveredCase{"StandardListDefaultNamespace", 1, true, DocumentKind::DefaultNamespace,
+                                           Kept::PicturesOnly},
+                      NothingRecoveredCase{"AdvancedSingleDefaultNamespace", 2, false, DocumentKind::DefaultNamespace,
+                                           Kept::PicturesOnly},
+                      NothingRecoveredCase{"StandardSingleTableTagWithAttributes", 1, false,
+                                           DocumentKind::TableTagWithAttributes, Kept::Document},
+                      NothingRecoveredCase{"AdvancedListTableTagWithAttributes", 2, true,
+                                           DocumentKind::TableTagWithAttributes, Kept::Document}),
     testing_support::CaseName());
 
 // A job that ends while "Do you want to stop the running process?" is open: the

@@ -41,7 +41,8 @@ using testing_support::TempFolder;
 // Templates and controls the user meets.
 constexpr unsigned kFirstPage = 102, kRecoveryModePage = 132, kFileListPage = 130, kPreviewPage = 131,
                    kSavePage = 129;
-constexpr int kFirstSingleFile = 1000, kFirstMultipleFiles = 1001, kFirstPath = 1004, kFirstBrowse = 1009;
+constexpr int kFirstSingleFile = 1000, kFirstMultipleFiles = 1001, kFirstPath = 1004, kFirstBrowse = 1009,
+              kFirstHelp = 1005;
 constexpr int kNext = 1008, kHome = 1031, kClose = 2;
 constexpr int kStandardMode = 1011, kAdvancedMode = 1012;
 constexpr int kSearchFiles = 1022;
@@ -136,11 +137,43 @@ void WaitForSaveThreadEnd(e2e::WizardDriver& user) {
     });
 }
 
+// Help -> Help on the first page, whose modal run serves the whole program: the
+// help window comes to the front, and a click on each entry of its contents, as
+// the window system delivers it, shows that page while the wizard waits behind.
+void ReadEveryHelpPage(e2e::WizardDriver& user) {
+    const QString window = QStringLiteral("helpWindow");
+    user.PickFromMenu(kFirstHelp, "Help");
+    if (!user.WaitUntil("the help window in front", [&] { return user.WindowActive(window); }, 10s)) return;
+    const QStringList entries = user.ListEntries(window, QStringLiteral("helpContents"));
+    if (entries.size() < 2) {
+        user.Fail("the help's contents hold " + std::to_string(entries.size()) + " entries");
+        return;
+    }
+    const auto shows = [&](const QString& title) {
+        return user.WaitUntil("the help page \"" + title.toStdString() + "\"", [&] {
+            return user.ShownPageTitle(window, QStringLiteral("helpPage")) == title;
+        }, 5s);
+    };
+    // The first entry's page shows at the start: it is clicked last.
+    for (int row = 1; row <= entries.size(); ++row) {
+        user.ClickListEntry(window, QStringLiteral("helpContents"), row % entries.size());
+        if (!shows(entries[row % entries.size()])) return;
+    }
+    // The keys move through the contents too.
+    user.PressKey(window, Qt::Key_End);
+    if (!shows(entries.back())) return;
+    std::this_thread::sleep_for(300ms);  // the window has drawn its page
+    user.Screenshot("help-window-over-first-page");
+    user.CloseWindow(window);
+    user.WaitUntil("the help window to close", [&] { return !user.WindowShown(window); }, 5s);
+}
+
 // The user's part: everything a person does from the first page to Close.
 void PlayTheUser(e2e::WizardDriver& user, const Inputs& in) {
     // ---- one file, Standard Mode; the file is chosen with the file dialog ----
     if (!user.WaitForPage(kFirstPage)) return;
     user.Screenshot("first-page");
+    ReadEveryHelpPage(user);
     // The user moves the wizard: every page after this one appears there.
     const QPoint start = user.PagePosition();
     const QPoint moved = user.DragPage(kMoveBy);

@@ -5,6 +5,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
 #include <atomic>
 #include <thread>
 #include <type_traits>
@@ -76,6 +78,13 @@ std::pair<QString, QSize> VisibleTooltip() {
         if (w->inherits("QTipLabel") && w->isVisible())
             if (auto* label = qobject_cast<QLabel*>(w)) return std::make_pair(label->text(), label->size());
     return std::make_pair(QString(), QSize());
+}
+
+// The visible top-level window with that object name, or null.
+QWidget* ShownTopLevel(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    return nullptr;
 }
 }  // namespace
 
@@ -293,17 +302,55 @@ void WizardDriver::PickFromMenu(int controlId, const QString& item) {
 }
 
 bool WizardDriver::WindowShown(const QString& objectName) {
-    return Ui([objectName] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == objectName && w->isVisible()) return true;
-        return false;
-    });
+    return Ui([objectName] { return ShownTopLevel(objectName) != nullptr; });
 }
 
 void WizardDriver::CloseWindow(const QString& objectName) {
     PostToUi([objectName] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == objectName && w->isVisible()) w->close();
+        if (QWidget* window = ShownTopLevel(objectName)) window->close();
+    });
+}
+
+bool WizardDriver::WindowActive(const QString& objectName) {
+    return Ui([objectName] {
+        QWidget* window = ShownTopLevel(objectName);
+        return window && QApplication::activeWindow() == window;
+    });
+}
+
+QStringList WizardDriver::ListEntries(const QString& windowName, const QString& listName) {
+    return Ui([windowName, listName] {
+        QWidget* window = ShownTopLevel(windowName);
+        auto* list = window ? window->findChild<QListWidget*>(listName) : nullptr;
+        QStringList entries;
+        for (int row = 0; list && row < list->count(); ++row) entries << list->item(row)->text();
+        return entries;
+    });
+}
+
+void WizardDriver::ClickListEntry(const QString& windowName, const QString& listName, int row) {
+    Ui([windowName, listName, row] {
+        QWidget* window = ShownTopLevel(windowName);
+        auto* list = window ? window->findChild<QListWidget*>(listName) : nullptr;
+        if (!list || row < 0 || row >= list->count() || !window->windowHandle()) return;
+        list->scrollToItem(list->item(row));
+        const QPoint at = list->viewport()->mapTo(window, list->visualItemRect(list->item(row)).center());
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    });
+}
+
+void WizardDriver::PressKey(const QString& windowName, Qt::Key key) {
+    Ui([windowName, key] {
+        QWidget* window = ShownTopLevel(windowName);
+        if (window && window->windowHandle()) QTest::keyClick(window->windowHandle(), key);
+    });
+}
+
+QString WizardDriver::ShownPageTitle(const QString& windowName, const QString& browserName) {
+    return Ui([windowName, browserName] {
+        QWidget* window = ShownTopLevel(windowName);
+        auto* browser = window ? window->findChild<QTextBrowser*>(browserName) : nullptr;
+        return browser ? browser->documentTitle() : QString();
     });
 }
 

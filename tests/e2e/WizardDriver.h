@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <utility>
 #include <chrono>
 #include <functional>
@@ -63,6 +64,16 @@ public:
     // The top-level window with that object name, if one is visible.
     bool WindowShown(const QString& objectName);
     void CloseWindow(const QString& objectName);
+    // True while that window is the active one (in front, with the keyboard).
+    bool WindowActive(const QString& objectName);
+    // The entries of the list named listName in that window.
+    QStringList ListEntries(const QString& windowName, const QString& listName);
+    // A left click on an entry of that list and a key press in that window, both as
+    // the window system delivers them: a window that a modal one holds gets neither.
+    void ClickListEntry(const QString& windowName, const QString& listName, int row);
+    void PressKey(const QString& windowName, Qt::Key key);
+    // The title of the page that the text browser named browserName shows.
+    QString ShownPageTitle(const QString& windowName, const QString& browserName);
     // True when the last row of the report list is inside its visible area.
     bool LastRowInView(int controlId);
 

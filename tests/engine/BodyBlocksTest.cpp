@@ -58,6 +58,8 @@ std::vector<BodyCase> BodyCases() {
     const std::string cutBox = P(Text("Anchor") + TextBoxRunXml(P(Text("Box one")) + P(Text("Box two"))));
     const std::string cut = cutBox.substr(0, cutBox.find("Box two") + 3);
     const std::string anchorOnly = "<w:p w:rsidR=\"00A1B2C3\">" + Text("Anchor");
+    // "<w:p></w:p>" is shorter than the start window: its end's probe comes before its start.
+    const std::string shortBoxed = P(Text("Anchor ") + TextBoxRunXml("<w:p></w:p>" + P(Text("Boxed"))) + Text(" after"));
     return {
         {"self-closing paragraph between two paragraphs", "",
          P(Text("one")) + "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\"/>" + P(Text("two")), true,
@@ -81,6 +83,9 @@ std::vector<BodyCase> BodyCases() {
         {"text box cut by the end of the data", "", P(Text("Before")) + cut, false,
          {L"Before", L"", L"Anchor", L"", L"Box one", L"", L""}, "Box one",
          Copied(P(Text("Before"))) + anchorOnly + " </w:p>" + Copied(P(Text("Box one")))},
+        {"text box whose first paragraph is shorter than the start window", "", shortBoxed + P(Text("Next")), true,
+         {L"Anchor ", L"Boxed", L" after", L"", L"Next", L""}, "Anchor ",
+         Copied(shortBoxed) + Copied(P(Text("Next")))},
         {"page background", "<w:background w:color=\"FFFF00\"><v:background id=\"_x0000_s1025\" o:bwmode=\"white\" "
                             "fillcolor=\"yellow\"/></w:background>",
          P(Text("Coloured page")), true, {L"Coloured page", L""}, "Coloured page", Copied(P(Text("Coloured page")))},

@@ -36,9 +36,14 @@ TEST_P(WholeDocumentPart, IsWellFormedWithADocumentRootAndABody) {
     TempFolder folder;
     const CString path = WriteDocumentXml(folder.Path(), c.bytes);
     EXPECT_EQ(IsWholeDocumentPart(path), c.whole);
-    // With content recovered the part is not read at all.
-    EXPECT_TRUE(HasRecoveredContent(true, folder.Join(L"missing.xml")));
-    EXPECT_EQ(HasRecoveredContent(false, path), c.whole);
+    // With content recovered the part is not read at all; without, a part that is
+    // not whole never passes for the document's own blank.
+    for (const RepairOutput output : {RepairOutput::kStandardPage, RepairOutput::kAdvancedPackage}) {
+        EXPECT_TRUE(HasRecoveredContent(true, folder.Join(L"missing.xml"), output));
+        if (!c.whole) {
+            EXPECT_FALSE(HasRecoveredContent(false, path, output));
+        }
+    }
 }
 
 const std::string kSample = DocumentXml(ParagraphXml(RunXml("Kept words")));
@@ -99,12 +104,19 @@ TEST(RebuiltBlockCount, CountsOnlyTheBlocksWritten) {
 
 // ---- what a recovered page shows ----
 
-std::string WithDrawingNamespace(std::string xml) {
+std::string WithRootNamespace(std::string xml, const std::string& declaration) {
     const std::string root = "<w:document";
-    xml.insert(xml.find(root) + root.size(),
-               " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"");
+    xml.insert(xml.find(root) + root.size(), " " + declaration);
     return xml;
 }
+std::string WithDrawingNamespace(const std::string& xml) {
+    return WithRootNamespace(xml, "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"");
+}
+std::string WithMathNamespace(const std::string& xml) {
+    return WithRootNamespace(xml, "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"");
+}
+// An equation whose only text is its own.
+const std::string kEquation = "<m:oMath><m:r><m:t>x=2</m:t></m:r></m:oMath>";
 
 struct ShownCase {
     const char* name;
@@ -146,6 +158,44 @@ TEST(PartShowsFile, AMissingOrForeignPartShowsNothingAndAStrictOneIsRead) {
     EXPECT_TRUE(IsWholeDocumentPart(strictPath));
 }
 
+// A blank output of a whole part: the document's own only when the part holds
+// nothing that the output shows, read by namespace whatever the prefixes.
+struct BlankOutputCase {
+    const char* name;
+    std::string document;
+    bool standardPage;     // a blank Standard page is a success
+    bool advancedPackage;  // a blank Advanced package is a success
+};
+
+void PrintTo(const BlankOutputCase& c, std::ostream* os) { *os << c.name; }
+
+class BlankOutput : public ::testing::TestWithParam<BlankOutputCase> {};
+
+TEST_P(BlankOutput, SucceedsOnlyWhenThePartHoldsNothingThatOutputShows) {
+    const BlankOutputCase& c = GetParam();
+    TempFolder folder;
+    const CString path = WriteDocumentXml(folder.Path(), c.document);
+    EXPECT_EQ(HasRecoveredContent(false, path, RepairOutput::kStandardPage), c.standardPage);
+    EXPECT_EQ(HasRecoveredContent(false, path, RepairOutput::kAdvancedPackage), c.advancedPackage);
+}
+
+const std::string kInvisibleText = "\xC2\xA0&#x200B;&#160;\xE2\x80\x8B\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, BlankOutput,
+    ::testing::Values(
+        BlankOutputCase{"EmptyBody", DocumentXml(""), true, true},
+        BlankOutputCase{"Text", kSample, false, false},
+        BlankOutputCase{"TextUnderThePrefixNs0", WithMainPrefix(kSample, "ns0"), false, false},
+        BlankOutputCase{"TextUnderTheDefaultNamespace", WithMainPrefix(kSample, ""), false, false},
+        // The pictures go to the thumbnails, not to the page.
+        BlankOutputCase{"PictureAlone", WithDrawingNamespace(DocumentXml(ParagraphXml(PictureRunXml("rId5")))), true,
+                        false},
+        BlankOutputCase{"EmptyTable", DocumentXml(TableXml({{ParagraphXml("")}})), true, false},
+        BlankOutputCase{"EquationAlone", WithMathNamespace(DocumentXml(ParagraphXml(kEquation))), false, false},
+        BlankOutputCase{"InvisibleText", DocumentXml(ParagraphXml(RunXml(kInvisibleText, "", true))), true, true}),
+    CaseName());
+
 // Both chains over a document cut by the damage: what they keep must show
 // something, or the document must be whole, for the repair to succeed.
 struct CutCase {
@@ -154,6 +204,7 @@ struct CutCase {
     std::string cut;      // the bytes the damage left after it; empty: the part is whole
     bool standard;        // recovered by each chain
     bool advanced;
+    std::string (*rewrite)(const std::string&) = nullptr;  // applied to the whole part, when given
 };
 
 void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
@@ -161,10 +212,10 @@ void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 class RecoveredContent : public ::testing::TestWithParam<CutCase> {};
 
 std::string DocumentOf(const CutCase& c) {
-    if (c.cut.empty()) return DocumentXml(c.body);
     const std::string mark = "<!--cut-->";
-    const std::string whole = DocumentXml(c.body + mark);
-    return whole.substr(0, whole.find(mark)) + c.cut;
+    std::string whole = DocumentXml(c.body + (c.cut.empty() ? "" : mark));
+    if (c.rewrite) whole = c.rewrite(whole);
+    return c.cut.empty() ? whole : whole.substr(0, whole.find(mark)) + c.cut;
 }
 
 TEST_P(RecoveredContent, NeedsSomethingToSeeUnlessThePartIsWhole) {
@@ -175,7 +226,7 @@ TEST_P(RecoveredContent, NeedsSomethingToSeeUnlessThePartIsWhole) {
         scanner_test::ScannerFixture standard;
         CDocxXmlScanner& scanner = standard.Extract(document);
         ASSERT_EQ(standard.opened, 1);
-        EXPECT_EQ(HasRecoveredContent(RunsShowContent(scanner.m_Runs), standard.path), c.standard);
+        EXPECT_EQ(HasRecoveredContent(RunsShowContent(scanner.m_Runs), standard.path, RepairOutput::kStandardPage), c.standard);
     }
     {
         SCOPED_TRACE("Advanced");
@@ -191,7 +242,7 @@ TEST_P(RecoveredContent, NeedsSomethingToSeeUnlessThePartIsWhole) {
         ASSERT_EQ(scanner.ScanBlockMarkers(), 1);
         scanner.CollapseTableMarkers();
         ASSERT_EQ(scanner.RebuildDocumentXml(damaged, templ), 1);
-        EXPECT_EQ(HasRecoveredContent(PartShowsContent(DocumentPartPath(templ)), part), c.advanced);
+        EXPECT_EQ(HasRecoveredContent(PartShowsContent(DocumentPartPath(templ)), part, RepairOutput::kAdvancedPackage), c.advanced);
     }
 }
 
@@ -206,7 +257,19 @@ INSTANTIATE_TEST_SUITE_P(
                       // A table shows its grid on the page and in the rebuild, also without a text in it.
                       CutCase{"EmptyTableThenALoneStart", TableXml({{ParagraphXml("")}}), kLoneStart, true, true},
                       CutCase{"TableWithTextThenALoneStart", TableXml({{ParagraphXml(RunXml("1"))}}), kLoneStart, true, true},
-                      CutCase{"WholeWithBareParagraphs", ParagraphXml("") + ParagraphXml(""), "", true, true}),
+                      CutCase{"WholeWithBareParagraphs", ParagraphXml("") + ParagraphXml(""), "", true, true},
+                      CutCase{"InvisibleTextThenALoneStart", ParagraphXml(RunXml(kInvisibleText, "", true)), kLoneStart,
+                              false, false},
+                      // The Standard page shows no equation; the rebuilt body does.
+                      CutCase{"EquationThenALoneStart", ParagraphXml(kEquation), kLoneStart, false, true,
+                              WithMathNamespace},
+                      CutCase{"WholeUnderThePrefixNs0", ParagraphXml(RunXml("Kept")), "", false, false,
+                              [](const std::string& xml) { return WithMainPrefix(xml, "ns0"); }},
+                      CutCase{"WholeUnderTheDefaultNamespace", ParagraphXml(RunXml("Kept")), "", false, false,
+                              [](const std::string& xml) { return WithMainPrefix(xml, ""); }},
+                      CutCase{"WholeTableOfEmptyCellsWithAttributesOnItsStartTag",
+                              TableXml({{ParagraphXml("")}}).replace(0, 7, "<w:tbl xmlns:w14=\"urn:w14\">"), "", true,
+                              true}),
     CaseName());
 
 }  // namespace

@@ -533,6 +533,26 @@ TEST_P(RebuildFinalSection, EndsTheBodyWithTheDamagedDocumentsOwnLastSection) {
 INSTANTIATE_TEST_SUITE_P(Rebuild, RebuildFinalSection, ::testing::ValuesIn(SectionCases()),
                          testing_support::CaseName());
 
+// The page background stands outside the blocks as the final section does, and
+// names only what the package keeps: a fill picture whose relationship is gone
+// is cut out, the colour stays.
+TEST_F(RebuildFixture, APageBackgroundLosesAPictureWhoseRelationshipIsMissing) {
+    WriteTree(damaged, {{"word/_rels/document.xml.rels", Rels(Rel("rId2", "header", "header1.xml"))},
+                        {"word/header1.xml", Part("hdr")}});
+    const std::string root = "<w:document " + kWordNs + " " + kRelationshipsNs +
+                             " xmlns:v=\"urn:schemas-microsoft-com:vml\">";
+    const std::string fill = "<v:fill r:id=\"rId9\" type=\"frame\"/>";
+    const auto background = [&](const std::string& content) {
+        return "<w:background w:color=\"FFFF00\"><v:background id=\"_x0000_s1025\" fillcolor=\"yellow\">" +
+               content + "</v:background></w:background>";
+    };
+    const std::string doc = kDeclaration + root + background(fill) + "<w:body>" + kLastPara + kBodyEnd;
+    const int s = static_cast<int>(doc.find(kLastPara)), e = ParaEndAt(doc, static_cast<std::size_t>(s));
+    EXPECT_EQ(Rebuild(doc, {{L"ParaStart", s}, {L"ParaEnd", e}}), 1);
+    const std::string copy = kLastPara.substr(0, kLastPara.size() - 6) + " </w:p>";
+    EXPECT_EQ(RebuiltDocument(), kDeclaration + root + background("") + "<w:body>" + copy + kBodyEnd);
+}
+
 namespace {
 const std::string kDrawingNs = "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
                                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "

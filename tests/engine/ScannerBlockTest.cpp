@@ -49,14 +49,22 @@ std::vector<ScanCase> ScanCases() {
     {
         std::string xml = kHead + "<w:p w:rsidR=\"1\"><w:r/></w:p><w:tbl><w:tr><w:tc><w:p><w:r/></w:p></w:tc></w:tr></w:tbl>";
         int paraEnd = ProbeOf(xml, "</w:p>", 12);
-        // The cell's paragraph is shorter than the start window, so its end's probe
-        // comes before its start.
+        // The cell's paragraph is shorter than the start window: its end's probe
+        // comes before its start, but the markers stand in the order of the tags.
         cases.push_back({"paragraph end directly before a table start: same offset, in kind order", xml,
                          {{L"ParaStart", ProbeOf(xml, "<w:p ", 0)},
                           {L"ParaEnd", paraEnd},
                           {L"TableStart", paraEnd},
-                          {L"ParaEnd", ProbeOf(xml, "</w:p>", 12, 1)},
                           {L"ParaStart", ProbeOf(xml, "<w:p>", 0)},
+                          {L"ParaEnd", ProbeOf(xml, "</w:p>", 12, 1)},
+                          {L"TableEnd", ProbeOf(xml, "</w:tbl>", 25)}}});
+    }
+    {
+        std::string xml = kHead + "<w:tbl xmlns:w14=\"urn:w14\"><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:tblPr/>" +
+                          std::string(20, ' ');
+        cases.push_back({"table start tag with attributes; a longer name is no table", xml,
+                         {{L"TableStart", ProbeOf(xml, "<w:tbl ", 18)},
+                          {L"ParaEmpty", ProbeOf(xml, "<w:p/>", 0)},
                           {L"TableEnd", ProbeOf(xml, "</w:tbl>", 25)}}});
     }
     cases.push_back({"tags before byte 12, 18 and 25 are not found", "<w:p></w:p><w:tbl></w:tbl>" + std::string(40, ' '),

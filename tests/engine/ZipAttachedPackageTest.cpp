@@ -68,6 +68,8 @@ struct AttachedCase {
     std::function<std::string(Tree& expected)> build;
     // The attachment's own parts may come out under names the document lacks.
     bool innerNamesMayShow = false;
+    // A name that must not come out at all.
+    const char* absent = nullptr;
 };
 
 const AttachedCase kAttachedCases[] = {
@@ -135,6 +137,43 @@ const AttachedCase kAttachedCases[] = {
          return outer.package.bytes;
      },
      true},
+    {"DamagedAttachmentBeforeTheDocument",
+     [](Tree& expected) {
+         // The attachment's central directory ends the scan before the document's
+         // own part: the attachment's word/document.xml must not stand for it.
+         const std::string inner = Attachment().bytes;
+         PackageBuilder b;
+         b.AddDeflated("[Content_Types].xml", kTypes);
+         PackageEntry& attachment = b.Add(DeflatedInStoredBlocks(inner));
+         attachment.data[100] = static_cast<char>(~attachment.data[100]);
+         b.AddDeflated("word/document.xml", WordText(4000, 65));
+         expected = {{"[Content_Types].xml", kTypes}};
+         return b.Build().bytes;
+     },
+     true, "word/document.xml"},
+    {"GapInsideAStreamedPicture",
+     [](Tree& expected) {
+         // A copy that lost 2,500 bytes near the end of a streamed picture: its
+         // deflate stream now lies in a stored block that reaches past the end of
+         // the file. The parts after it are whole, the document among them.
+         const std::string types = kTypes, styles = kStyles, settings = "<w:settings/>";
+         const std::string text = WordText(1000, 66);
+         PackageBuilder b;
+         for (PackageEntry e : {PackageBuilder::Deflated("[Content_Types].xml", types),
+                                PackageBuilder::Deflated("word/media/image1.png", IncompressibleBytes(40000, 67)),
+                                PackageBuilder::Deflated("word/document.xml", text),
+                                PackageBuilder::Deflated("word/styles.xml", styles),
+                                PackageBuilder::Deflated("word/settings.xml", settings)}) {
+             PackageBuilder::UseDataDescriptor(e);
+             b.Add(std::move(e));
+         }
+         BuiltPackage package = b.Build();
+         package.bytes.erase(package.localHeaderOffsets[2] - 4000, 2500);
+         expected = {{"[Content_Types].xml", types}, {"word/document.xml", text},
+                     {"word/styles.xml", styles}, {"word/settings.xml", settings}};
+         return package.bytes;
+     },
+     true},
     {"DamagedEntryWithAWrongSizeOwnsNothing",
      [](Tree& expected) {
          // Its size reaches over the parts after it, and its data fails before them.
@@ -163,6 +202,7 @@ TEST_P(ZipAttachedPackageTest, TheDocumentKeepsItsOwnParts) {
         EXPECT_EQ(out.at(name).size(), bytes.size());
         EXPECT_TRUE(out.at(name) == bytes);
     }
+    if (GetParam().absent) EXPECT_EQ(out.count(GetParam().absent), 0u);
     if (GetParam().innerNamesMayShow) return;
     EXPECT_EQ(out.count("word/inner-only.xml"), 0u);
     EXPECT_EQ(out.count("word/media/image9.png"), 0u);

@@ -56,6 +56,18 @@ std::string ContentOfEqualDeflatedSize() {
     return {};
 }
 
+// A picture whose bytes happen to hold a central directory header's signature.
+std::string PictureWithAChanceSignature(std::uint32_t seed) {
+    std::string picture = IncompressibleBytes(20000, seed);
+    picture.replace(9000, 4, "PK\x01\x02");
+    return picture;
+}
+
+// What a package of word/media/image1.png and word/document.xml must give.
+Tree PictureAndDocument(const std::string& picture, const std::string& document) {
+    return {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.png", picture}, {"word/document.xml", document}};
+}
+
 struct ExtractCase {
     const char* name;
     std::function<std::string(Tree& expected)> build;  // builds the package and fills what must come out
@@ -211,6 +223,44 @@ const ExtractCase kExtractCases[] = {
                      {"word/document.xml", "<w:document/>"}};
          return b.Build().bytes;
      }},
+    // Sound packages from the writers met in the field, each with a picture whose
+    // bytes happen to hold a central directory signature: the picture owns it, and
+    // the document after the picture comes out.
+    {"PipedDeflate",
+     [](Tree& expected) {
+         // Info-ZIP writing to a pipe: flag bit 3, CRC 0, compressed size 0 and the
+         // real uncompressed size in the header, a signed descriptor after the data.
+         const std::string picture = PictureWithAChanceSignature(21);
+         const std::string text = WordText(3000, 22);
+         PackageBuilder b;
+         for (auto* e : {&b.AddDeflated("word/media/image1.png", picture), &b.AddDeflated("word/document.xml", text)}) {
+             const std::uint32_t size = e->header.uncompressedSize;
+             PackageBuilder::UseDataDescriptor(*e);
+             e->header.uncompressedSize = size;
+         }
+         expected = PictureAndDocument(picture, text);
+         return b.Build().bytes;
+     }},
+    {"Zip64StoredWithAChanceSignature",
+     [](Tree& expected) {
+         // Sizes only in the ZIP64 extra field, as Python's zipfile writes them when
+         // asked to and Info-ZIP's "zip -fz" does.
+         const std::string picture = PictureWithAChanceSignature(23);
+         PackageBuilder b;
+         PackageBuilder::UseZip64Sizes(b.AddStored("word/media/image1.png", picture));
+         PackageBuilder::UseZip64Sizes(b.AddDeflated("word/document.xml", "<w:document/>"));
+         expected = PictureAndDocument(picture, "<w:document/>");
+         return b.Build().bytes;
+     }},
+    {"UnsignedStoredDescriptor",
+     [](Tree& expected) {
+         const std::string picture = PictureWithAChanceSignature(24);
+         PackageBuilder b;
+         PackageBuilder::UseDataDescriptor(b.AddStored("word/media/image1.png", picture), DescriptorKind::Unsigned);
+         PackageBuilder::UseDataDescriptor(b.AddDeflated("word/document.xml", "<w:document/>"), DescriptorKind::Unsigned);
+         expected = PictureAndDocument(picture, "<w:document/>");
+         return b.Build().bytes;
+     }},
     {"DescriptorWithoutNextOffsetIsNotRead",
      [](Tree& expected) {
          PackageBuilder b;
@@ -229,13 +279,14 @@ const ExtractCase kExtractCases[] = {
          b.AddStored("x\\y\\back.xml", "back");
          b.AddStored("a//double.xml", "double");
          b.AddStored("plain.xml", "plain");
+         // A zero byte would cut the name to another: it is refused.
          b.AddStored(std::string("zero\0tail.xml", 13), "zero");
          b.AddStored("folder/", "not a folder: it has data");
          // Bytes that are not UTF-8 are taken one byte to one character.
          b.AddStored("latin\xE9.xml", "latin");
          expected = {{"latin\xC3\xA9.xml", "latin"},{"a/", ""},         {"a/b/", ""},          {"a/b/c.xml", "c"},       {"root.xml", "root"},
                      {"x/", ""},         {"x/y/", ""},          {"x/y/back.xml", "back"}, {"a/double.xml", "double"},
-                     {"plain.xml", "plain"}, {"zero", "zero"}};
+                     {"plain.xml", "plain"}};
          return b.Build().bytes;
      }},
     {"Utf8NamesKeepTheirCharacters",
@@ -337,6 +388,17 @@ const ExtractCase kExtractCases[] = {
          streamed.header.versionNeeded = 0x0314;
          b.Add(PackageBuilder::Directory("dir/")).header.versionNeeded = 0x0314;
          expected = {{"a.xml", text}, {"b.xml", text}, {"negative.xml", text}, {"streamed.xml", text}};
+         return b.Build().bytes;
+     }},
+    {"Zip64PackageScannedInWindows",
+     [](Tree& expected) {
+         // The scan steps over a large entry by the size of its ZIP64 extra field.
+         const std::string media = IncompressibleBytes(2500000, 25);
+         PackageBuilder b;
+         PackageBuilder::UseZip64Sizes(b.AddStored("word/media/image1.jpeg", media));
+         PackageBuilder::UseZip64Sizes(b.AddDeflated("word/document.xml", "<w:document/>"));
+         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/image1.jpeg", media},
+                     {"word/document.xml", "<w:document/>"}};
          return b.Build().bytes;
      }},
     {"LargePackageScannedInWindows",

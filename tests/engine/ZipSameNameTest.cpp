@@ -238,6 +238,26 @@ const SameNameCase kSameNameCases[] = {
                      {kAttachment, outer.bytes.substr(outer.dataOffsets[2], cut - outer.dataOffsets[2])}};
          return outer.bytes.substr(0, cut);
      }},
+    {"NamesThatReadAlikeStayApart",
+     [](Tree& expected) {
+         // Latin-1 "\xE4" and UTF-8 "\xC3\xA4" give one file name; they are two
+         // parts, so the later is refused rather than taken for a copy.
+         const std::string latin = IncompressibleBytes(300, 51), utf8 = IncompressibleBytes(300, 52);
+         PackageBuilder b;
+         b.AddStored("word/media/b\xE4.png", latin);
+         b.AddStored("word/media/b\xC3\xA4.png", utf8);
+         expected = {{"word/", ""}, {"word/media/", ""}, {"word/media/b\xC3\xA4.png", latin}};
+         return b.Build().bytes;
+     }},
+    {"NameWithAZeroByteIsRefused",
+     [](Tree& expected) {
+         const std::string text = WordText(3000, 53);
+         PackageBuilder b;
+         b.AddDeflated("word/document.xml", text);
+         b.AddDeflated(std::string("word/document.xml\0.bak", 22), "<w:document>backup</w:document>");
+         expected = {{"word/", ""}, {"word/document.xml", text}};
+         return b.Build().bytes;
+     }},
     {"InnerPackageWithAWrongSizeAcrossWindows",
      [](Tree& expected) {
          // Its declared size falls short of its end by a few bytes: the inner end

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "DocumentBuilder.h"
 #include "PackageBuilder.h"
 
 namespace testing_support {
@@ -119,6 +120,17 @@ DocxContent ContentOf(DocumentKind kind) {
             content.paragraphs = {"", ""};
             content.table = {};
             break;
+        case DocumentKind::OtherPrefix: content.documentBytes = WithMainPrefix(DocumentXml(content), "ns0"); break;
+        case DocumentKind::DefaultNamespace: content.documentBytes = WithMainPrefix(DocumentXml(content), ""); break;
+        case DocumentKind::TableTagWithAttributes: {
+            content.paragraphs = {};
+            content.table = {{"", ""}};
+            std::string xml = DocumentXml(content);
+            const std::string tag = "<w:tbl>";
+            content.documentBytes =
+                xml.replace(xml.find(tag), tag.size(), "<w:tbl xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">");
+            break;
+        }
         case DocumentKind::LoneParagraphStart: {
             const std::string whole = DocumentXml(content);
             content.documentBytes = whole.substr(0, whole.find("<w:p") + 4);

@@ -32,6 +32,13 @@ enum class DocumentKind {
     // Cut right after the start of its first paragraph: the scan finds that start
     // and nothing a person could see.
     LoneParagraphStart,
+    // Intact paragraphs and a table whose main namespace has another prefix, ns0:
+    // as Python's ElementTree writes it, or none (the default namespace): the scan
+    // reads nothing of them, while the part holds text.
+    OtherPrefix,
+    DefaultNamespace,
+    // An intact table of empty cells alone, its start tag declaring a namespace.
+    TableTagWithAttributes,
 };
 // The default content with its document made of that kind (its pictures stay).
 DocxContent ContentOf(DocumentKind kind);

@@ -1,5 +1,7 @@
 #include "DocumentBuilder.h"
 
+#include <utility>
+
 #include "TestSupport.h"
 #include "platform/core/FileSystem.h"
 
@@ -64,6 +66,19 @@ std::string TableXml(const std::vector<RowXml>& rows, const std::string& rowAttr
         xml += "</w:tr>";
     }
     return xml + "</w:tbl>";
+}
+
+std::string WithMainPrefix(const std::string& xml, const std::string& prefix) {
+    const std::string element = prefix.empty() ? "" : prefix + ":";
+    const std::pair<std::string, std::string> replacements[] = {
+        {"<w:", "<" + element}, {"</w:", "</" + element}, {" w:", " " + element},
+        {"xmlns:w=", prefix.empty() ? "xmlns=" : "xmlns:" + prefix + "="}};
+    std::string out = xml;
+    for (const auto& [from, to] : replacements) {
+        for (std::size_t at = out.find(from); at != std::string::npos; at = out.find(from, at + to.size()))
+            out.replace(at, from.size(), to);
+    }
+    return out;
 }
 
 std::string DocumentXml(const std::string& body) {

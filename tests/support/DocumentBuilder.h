@@ -41,6 +41,11 @@ std::string TableXml(const std::vector<RowXml>& rows, const std::string& rowAttr
 // section properties, closing tags.
 std::string DocumentXml(const std::string& body);
 
+// xml with the main namespace's prefix w: made prefix:, or, for an empty prefix,
+// made the default namespace, as writers other than word processors put it
+// (Python's ElementTree writes ns0:). Attributes lose or change their w: alike.
+std::string WithMainPrefix(const std::string& xml, const std::string& prefix);
+
 // Writes bytes as folder + "word/document.xml" (creating the word folder) and
 // returns that path.
 CString WriteDocumentXml(const CString& folder, const std::string& bytes);
