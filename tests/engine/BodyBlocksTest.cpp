@@ -84,7 +84,7 @@ std::vector<BodyCase> BodyCases() {
          {L"Before", L"", L"Anchor", L"", L"Box one", L"", L""}, "Box one",
          Copied(P(Text("Before"))) + anchorOnly + " </w:p>" + Copied(P(Text("Box one")))},
         {"text box whose first paragraph is shorter than the start window", "", shortBoxed + P(Text("Next")), true,
-         {L"Anchor ", L"Boxed", L" after", L"", L"Next", L""}, "Anchor ",
+         {L"Anchor ", L" after", L"", L"", L"Boxed", L"", L"Next", L""}, "Anchor ",
          Copied(shortBoxed) + Copied(P(Text("Next")))},
         {"page background", "<w:background w:color=\"FFFF00\"><v:background id=\"_x0000_s1025\" o:bwmode=\"white\" "
                             "fillcolor=\"yellow\"/></w:background>",
