@@ -11,9 +11,15 @@
 // the document; BM_PeakMemory reports peak resident memory per input byte for
 // each of them and for a sound (mixed) document of the same size.
 //
+// Against a streaming XML parse (expat, as a reader that parses the part would
+// begin: every element and text seen once, nothing kept) of the same document,
+// BM_ChainAgainstStreamingParse gives the chain's time over the parse's; the
+// chain must keep that ratio as the page's layout changes.
+//
 // Run: build/bench/standard_chain_bench --benchmark_counters_tabular=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <expat.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -28,6 +34,7 @@
 #include "TestSupport.h"
 #include "support/PeakMemory.h"
 #include "engine/DocxXmlScanner.h"
+#include "platform/core/TextConversion.h"
 #include "support/DocumentBuilder.h"
 
 using namespace testing_support;
@@ -173,6 +180,62 @@ void RunChain(benchmark::State& state, const CString& path, std::size_t size, bo
     if (measurePeak) state.counters["peak B/byte"] = static_cast<double>(peak) / static_cast<double>(size);
 }
 
+// The chain over path once, with no progress window: its time.
+std::chrono::duration<double> ChainOnce(const CString& path, const CString& html) {
+    const auto began = std::chrono::steady_clock::now();
+    auto scanner = std::make_unique<CDocxXmlScanner>();
+    if (scanner->OpenDocumentXml(path) != 1) return {};
+    scanner->ScanBlockMarkers();
+    scanner->CollapseTableMarkers();
+    scanner->ExtractRuns();
+    scanner->WriteHtmlPreview(html);
+    scanner->ReleaseScanData();
+    scanner->m_File.Close();
+    return std::chrono::steady_clock::now() - began;
+}
+
+// A streaming parse of the file at path, read in blocks as the chain reads it:
+// every element and every piece of text is handed to a callback that counts it.
+std::chrono::duration<double> StreamingParseOnce(const std::string& path, std::size_t& events) {
+    const auto began = std::chrono::steady_clock::now();
+    XML_Parser parser = XML_ParserCreateNS(nullptr, ' ');
+    XML_SetUserData(parser, &events);
+    XML_SetElementHandler(
+        parser, [](void* data, const XML_Char*, const XML_Char**) { ++*static_cast<std::size_t*>(data); },
+        [](void* data, const XML_Char*) { ++*static_cast<std::size_t*>(data); });
+    XML_SetCharacterDataHandler(parser, [](void* data, const XML_Char*, int) { ++*static_cast<std::size_t*>(data); });
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    bool done = file == nullptr;
+    while (!done) {
+        void* buffer = XML_GetBuffer(parser, 1 << 16);
+        const std::size_t got = std::fread(buffer, 1, 1 << 16, file);
+        done = got == 0;
+        if (XML_ParseBuffer(parser, static_cast<int>(got), done) != XML_STATUS_OK) break;
+    }
+    if (file) std::fclose(file);
+    XML_ParserFree(parser);
+    return std::chrono::steady_clock::now() - began;
+}
+
+// The chain and the parse in turns over the same mixed document, so that both see
+// the same machine: the ratio of their times.
+void BM_ChainAgainstStreamingParse(benchmark::State& state) {
+    const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
+    std::size_t size = 0;
+    const CString path = Fixtures::Get().Document("mixed" + std::to_string(megabytes),
+                                                  [&] { return MixedDocument(megabytes * 1000 * 1000); }, size);
+    const CString html = Fixtures::Get().output.Path() + L"output.html";
+    std::chrono::duration<double> chain{0}, parse{0};
+    std::size_t events = 0;
+    for (auto _ : state) {
+        chain += ChainOnce(path, html);
+        parse += StreamingParseOnce(ToUtf8(path), events);
+    }
+    state.counters["chain ms"] = chain.count() * 1e3 / static_cast<double>(state.iterations());
+    state.counters["parse ms"] = parse.count() * 1e3 / static_cast<double>(state.iterations());
+    state.counters["chain/parse"] = chain.count() / parse.count();
+}
+
 void BM_MixedDocument(benchmark::State& state) {
     const std::size_t megabytes = static_cast<std::size_t>(state.range(0));
     std::size_t size = 0;
@@ -216,6 +279,8 @@ void BM_PeakMemory(benchmark::State& state, const char* kind, std::string (*make
 double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
 
 BENCHMARK(BM_MixedDocument)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ChainAgainstStreamingParse)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)
     ->ComputeStatistics("min", Fastest);
 BENCHMARK(BM_OneTable)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)
     ->ComputeStatistics("min", Fastest);

@@ -46,11 +46,13 @@ public:
     void CollapseTableMarkers();
 
     // Turns the markers into m_Runs: the runs of every paragraph and table cell and
-    // one record per paragraph end (a ParaEmpty gives the end alone); a paragraph
+    // one record per paragraph end, in a cell too (a ParaEmpty gives the end alone,
+    // and so does a cell without a paragraph); tabs and line breaks are records of
+    // their own. A run carries the formatting of its own properties only. A paragraph
     // without its own end (cut by the end of the data, or by damage before the
-    // next marker) gives the runs that it holds whole. A paragraph's runs include
-    // those of the text boxes it anchors, of each alternative content only the
-    // first branch that gives text. Returns a copy of m_Runs (sharing its records).
+    // next marker) gives the runs that it holds whole. A text box's paragraphs come after the paragraph that anchors it, each with its
+    // own end; of each alternative content only the first branch that gives text is
+    // read. Returns a copy of m_Runs (sharing its records).
     RunRecordList ExtractRuns();
     // The runs of the paragraph whose start and end probes lie at start and end.
     // 0 when its buffer cannot be had, else 1.
@@ -133,6 +135,15 @@ private:
     SharedText WidenValue(std::string_view value, const SharedText& held);
     // Sets m_CurProps from one run-properties block.
     void ApplyRunProperties(std::string_view block);
+    // Sets the character formatting of m_CurProps to that of a run without properties.
+    void ApplyPlainFormatting();
+    // m_CurRun as the next record of a run takes it; inBox: of a text box's paragraph.
+    void TakeRunFormatting(bool inBox);
+    void AppendSeparator(RunSeparator separator, bool inBox);
+    // A paragraph start tag at offset inside the paragraph being read: a text box's
+    // paragraph, whose records wait in m_BoxRuns (read: its branch is not passed over).
+    void StartBoxParagraph(LONGLONG offset, int& boxDepth, bool read);
+    void AppendBoxParagraphEnd();
     // True when the paragraph between the two probes holds a numbering element with content.
     bool IsNumberedParagraph(int start, int end);
     void AppendParagraphEnd();
@@ -140,7 +151,7 @@ private:
     // ('S' for the first spec, 'E' for the second), each through current.
     void RecordTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> specs, TagPosition& current,
                     std::vector<TagPosition>& tags);
-    void WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run);
+    bool WriteHtmlRun(HtmlOutput& out, const RunRecord& run);
     // Writes the table group that starts at m_Runs[first]; returns the index after
     // it and clears keepGoing when the job was stopped inside it.
     std::size_t WriteHtmlTable(HtmlOutput& out, std::size_t first, bool& keepGoing);
@@ -150,6 +161,9 @@ private:
     std::vector<TagHit> m_ProbeHits;  // scratch of the probe walks
     std::vector<TagHit> m_RunHits;    // scratch of the paragraph walk
     std::vector<bool> m_Alternatives;  // scratch of the paragraph walk: its open alternative contents
+    // The records of the text boxes' paragraphs that the paragraph being read
+    // anchors: they follow its own end, so that each paragraph stays whole.
+    RunRecordList m_BoxRuns;
     // Property values met so far, by their bytes: records share one text per value.
     struct BytesHash {
         using is_transparent = void;

@@ -83,13 +83,20 @@ private:
 };
 
 namespace {
-const CString kHtmlOpen = L"<Html><body>";
+// The page states its encoding: the texts are the document's own bytes, UTF-8.
+const CString kHtmlOpen = L"<Html><head><meta charset=\"utf-8\"></head><body>";
 const CString kHtmlClose = L"</body> </html>";
 const CString kNull = L"NULL";
 const CString kEmptyParagraphText = L"####";
 const CString kCentre = L"center";
+// The line that a paragraph which shows nothing keeps.
+constexpr std::string_view kEmptyLine = "<p>&nbsp;</p>";
+// A tab keeps its width as white space that is not folded into a blank.
+constexpr std::string_view kTab = "<span style=\"white-space:pre\">\t</span>";
+constexpr std::string_view kLineBreak = "<br>";
 
-bool HasValue(const SharedText& value) { return value != kNull && value != kParaEndText; }
+// A value worth a declaration: one that was read, and not empty.
+bool HasValue(const SharedText& value) { return value != kNull && value != kParaEndText && !value.empty(); }
 
 bool IsHexColour(const SharedText& value) {
     std::size_t length = 0;
@@ -101,45 +108,90 @@ bool IsHexColour(const SharedText& value) {
     return hex && length == 6;
 }
 
+void WriteSeparator(HtmlOutput& out, RunSeparator separator) {
+    out.Bytes(separator == RunSeparator::Tab ? kTab : kLineBreak);
+}
+
 }  // namespace
 
-void CDocxXmlScanner::WriteHtmlParagraph(HtmlOutput& out, const RunRecord& run) {
-    out.Bytes("<p style=\"");
-    if (HasValue(run.m_strFont)) {
-        out.Bytes("font-family:");
-        out.Text(run.m_strFont);
-        out.Bytes(";");
+// One paragraph of the page while its records are written: it opens with its
+// first record, which gives it its alignment and numbering mark, and closes at
+// its end record, or where the records stop without one.
+class HtmlParagraph {
+public:
+    explicit HtmlParagraph(HtmlOutput& out) : m_out(out) {}
+
+    bool IsOpen() const { return m_open; }
+    // body: a paragraph outside tables, whose alignment and numbering are shown.
+    void Open(const RunRecord& first, bool body) {
+        if (body && first.m_strAlign == kCentre) {
+            m_out.Bytes("<p style=\"text-align:center;\">");
+        } else {
+            m_out.Bytes("<p>");
+        }
+        if (body && first.m_bNumbered) m_out.Bytes("->\t");
+        m_open = true;
+        m_shown = false;
     }
-    if (HasValue(run.m_strColor)) {
-        out.Bytes("color:");
+    void Shown(bool shown) { m_shown = m_shown || shown; }
+    // Closes the paragraph; an end record without a paragraph is an empty one.
+    void Close() {
+        if (!m_open) {
+            m_out.Bytes(kEmptyLine);
+            return;
+        }
+        if (!m_shown) m_out.Bytes("&nbsp;");
+        m_out.Bytes("</p>");
+        m_open = false;
+    }
+    void CloseIfOpen() {
+        if (m_open) Close();
+    }
+
+private:
+    HtmlOutput& m_out;
+    bool m_open = false;
+    bool m_shown = false;  // a text or separator was written since it opened
+};
+
+// A run of a body paragraph: its text in an inline element that carries the
+// run's own formatting. Returns whether it shows something.
+bool CDocxXmlScanner::WriteHtmlRun(HtmlOutput& out, const RunRecord& run) {
+    if (run.m_nSeparator != RunSeparator::None) {
+        WriteSeparator(out, run.m_nSeparator);
+        return true;
+    }
+    if (run.m_strText.empty()) return false;
+    const bool sized = run.m_nSize != kParaEndSize && run.m_nSize > 0;  // 0: the run sets no size
+    const bool styled = HasValue(run.m_strFont) || HasValue(run.m_strColor) || sized || run.m_bBold || run.m_bItalic ||
+                        HasValue(run.m_strHighlight);
+    auto declare = [&](std::string_view name, const SharedText& value, bool numberSign = false) {
+        if (!HasValue(value)) return;
+        out.Bytes(name);
+        if (numberSign) out.Bytes("#");
+        out.Text(value);
+        out.Bytes(";");
+    };
+    if (styled) {
+        out.Bytes("<span style=\"");
+        declare("font-family:", run.m_strFont);
         // Documents store a colour as six hexadecimal digits; CSS needs the number sign.
-        if (IsHexColour(run.m_strColor)) out.Bytes("#");
-        out.Text(run.m_strColor);
-        out.Bytes(";");
-    }
-    // The size is kept in whole points; 0 means no size was ever read.
-    if (run.m_nSize != kParaEndSize && run.m_nSize != 0) {
-        out.Bytes("font-size:");
-        out.Bytes(std::to_string(run.m_nSize));
-        out.Bytes("pt;");
-    }
-    if (run.m_bBold) out.Bytes("font-weight:Bold;");
-    if (run.m_bItalic) out.Bytes("font-style:Italic;");
-    out.Bytes("\">");
-    const bool highlighted = HasValue(run.m_strHighlight);
-    if (highlighted) {
-        out.Bytes("<span style=\"background-color:");
-        out.Text(run.m_strHighlight);
-        out.Bytes(";\">");
+        declare("color:", run.m_strColor, IsHexColour(run.m_strColor));
+        if (sized) {
+            out.Bytes("font-size:");
+            out.Bytes(std::to_string(run.m_nSize));
+            out.Bytes("pt;");
+        }
+        if (run.m_bBold) out.Bytes("font-weight:Bold;");
+        if (run.m_bItalic) out.Bytes("font-style:Italic;");
+        declare("background-color:", run.m_strHighlight);
+        out.Bytes("\">");
     }
     if (run.m_bUnderline) out.Bytes("<u>");
-    const bool centred = run.m_strAlign == kCentre;
-    if (centred) out.Bytes("<center>");
-    if (run.m_bNumbered) out.Bytes("->\t");
     out.DocumentText(run.m_strText);
-    if (centred) out.Bytes("</center>");
     if (run.m_bUnderline) out.Bytes("</u>");
-    if (highlighted) out.Bytes("</span>");
+    if (styled) out.Bytes("</span>");
+    return true;
 }
 
 std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, bool& keepGoing) {
@@ -171,11 +223,24 @@ std::size_t CDocxXmlScanner::WriteHtmlTable(HtmlOutput& out, std::size_t first, 
             std::size_t cellEnd = cell + 1;
             while (cellEnd < rowEnd && runs[cellEnd].m_nCell == runs[cellEnd - 1].m_nCell) ++cellEnd;
             out.Bytes("<td>");
+            // Table text stays plain: one paragraph of the page per cell paragraph.
+            HtmlParagraph paragraph(out);
             for (std::size_t r = cell; r < cellEnd; ++r) {
-                out.Bytes("<p>");
-                out.DocumentText(runs[r].m_strText);
-                out.Bytes("</p>");
+                const RunRecord run = runs[r];
+                if (run.m_bParaEnd) {
+                    paragraph.Close();
+                    continue;
+                }
+                if (!paragraph.IsOpen()) paragraph.Open(run, false);
+                if (run.m_nSeparator != RunSeparator::None) {
+                    WriteSeparator(out, run.m_nSeparator);
+                    paragraph.Shown(true);
+                } else {
+                    out.DocumentText(run.m_strText);
+                    paragraph.Shown(!run.m_strText.empty());
+                }
             }
+            paragraph.CloseIfOpen();
             out.Bytes("</td>");
             cell = cellEnd;
         }
@@ -197,24 +262,31 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
         out.Literal(kHtmlOpen);
         const RunRecordList& runs = m_Runs;  // read only: a shared list stays shared
         const std::size_t count = runs.size();
+        HtmlParagraph paragraph(out);
         try {
             bool keepGoing = true;
+            // Two runs of four hashes in a row leave an empty line after their paragraph.
+            bool emptyLineAfter = false;
             for (std::size_t i = 0; keepGoing && i < count && !IsStopRequested() && !out.Failed(); ++i) {
                 progress.Report(static_cast<LONGLONG>(i * 100 / count));
-                const RunRecord& run = runs[i];
+                const RunRecord run = runs[i];
                 if (run.m_bInTable) {
+                    paragraph.CloseIfOpen();
                     // The group has no closing step; the loop goes on after its last record.
                     i = WriteHtmlTable(out, i, keepGoing) - 1;
                     continue;
                 }
                 // The record's own flag ends a paragraph: a run may read "###" too.
-                if (!run.m_bParaEnd) WriteHtmlParagraph(out, run);
-                if (i + 1 < count) {
-                    if (run.m_strText == kEmptyParagraphText && runs[i + 1].m_strText == kEmptyParagraphText) {
-                        out.Bytes("<p>&nbsp;</p>");
-                    } else if (run.m_bParaEnd) {
-                        out.Bytes("</p>");
-                    }
+                if (run.m_bParaEnd) {
+                    paragraph.Close();
+                    if (emptyLineAfter) out.Bytes(kEmptyLine);
+                    emptyLineAfter = false;
+                    continue;
+                }
+                if (!paragraph.IsOpen()) paragraph.Open(run, true);
+                paragraph.Shown(WriteHtmlRun(out, run));
+                if (i + 1 < count && run.m_strText == kEmptyParagraphText && runs[i + 1].m_strText == kEmptyParagraphText) {
+                    emptyLineAfter = true;
                 }
             }
         } catch (...) {
@@ -222,6 +294,8 @@ int CDocxXmlScanner::WriteHtmlPreview(CString path) {
             complete = false;
         }
         if (out.Failed()) complete = false;
+        // A stopped page, or records that end inside a paragraph, still close it.
+        paragraph.CloseIfOpen();
         progress.Report(100);
         out.Literal(kHtmlClose);
         out.Flush();

@@ -43,7 +43,7 @@ constexpr char kCellStart[] = "<w:tc>";
 constexpr char kCellEnd[] = "</w:tc>";
 constexpr std::size_t kCellStartLength = sizeof(kCellStart) - 1;
 constexpr std::size_t kCellParaStartWindow = 12;
-constexpr char kCellParaEnd[] = "</w:p>";
+constexpr char kParagraphEnd[] = "</w:p>";
 
 // The text of a text element from the bytes that follow "<w:t": a ">" there
 // begins the text at once; after a blank come attributes (xml:space="preserve"
@@ -206,8 +206,15 @@ bool CDocxXmlScanner::IsNumberedParagraph(int start, int end) {
 }
 
 void CDocxXmlScanner::AppendParagraphEnd() {
+    const bool inTable = m_CurRun.m_bInTable;  // a cell's paragraph ends inside its cell
     m_CurRun.MakeParagraphEnd();
+    m_CurRun.m_bInTable = inTable;
     m_Runs.push_back(m_CurRun);
+    // The paragraphs of the text boxes it anchors follow it, each whole.
+    if (m_BoxRuns.empty()) return;
+    if (!m_BoxRuns.back().m_bParaEnd) AppendBoxParagraphEnd();  // a box cut by damage
+    for (const RunRecord& record : m_BoxRuns) m_Runs.push_back(record);
+    m_BoxRuns.clear();
 }
 
 namespace {
@@ -267,45 +274,91 @@ void CDocxXmlScanner::ApplyRunProperties(std::string_view block) {
     set(m_CurProps.m_strThemeShade, kThemeShade, NullText());
     set(m_CurProps.m_strHighlight, kHighlight, NullText());
     set(m_CurProps.m_strUnderline, kUnderline, NullText());
-    m_CurProps.m_bUnderline = found(kUnderline);
+    // Word turns an inherited underline off with the value "none".
+    m_CurProps.m_bUnderline = found(kUnderline) && value(kUnderline) != "none";
     // The blank belongs to the literal: a lang element directly after another tag is not seen.
     set(m_CurProps.m_strLang, kLang, DefaultText());
     m_CurProps.m_bBold = found(kBold);
     m_CurProps.m_bItalic = found(kItalic);
 }
 
+namespace {
+// The tags of the paragraph walk, in the order in which the probes look for them
+// at one offset. The first ones are looked for in every paragraph; those of
+// alternative contents and nested paragraphs only in one that holds a text box
+// or an alternative: most hold none, and every tag more costs the search time at
+// each "<".
+enum RunTag {
+    kPropsStartTag, kPropsEndTag, kTextStartTag, kTextEndTag, kRunStartTag, kTabTag, kPositionalTabTag, kBreakTag,
+    kCarriageReturnTag, kCommonRunTags,
+    kAlternativeStartTag = kCommonRunTags, kAlternativeEndTag, kChoiceStartTag, kChoiceEndTag, kFallbackStartTag,
+    kFallbackEndTag, kParagraphStartTag, kParagraphEndTag,
+};
+const TagSpec kRunTags[] = {
+    {kRunPropsStart, 0, kRunPropsStartLength},
+    {kRunPropsEnd, kRunPropsStartLength, sizeof(kRunPropsEnd) - 1},
+    {"<w:t", 0, kTextStartWindow, TagSpec::TextStart},
+    {kTextEnd, kTextStartWindow, sizeof(kTextEnd) - 1},
+    {"<w:r", 0, sizeof("<w:r"), TagSpec::ElementStart},
+    // A tab of a run is an empty element without attributes; the tab stops of
+    // the paragraph's properties always carry theirs.
+    {"<w:tab/>", 0, sizeof("<w:tab/>") - 1},
+    {"<w:ptab", 0, sizeof("<w:ptab"), TagSpec::AnyStart},
+    {"<w:br", 0, sizeof("<w:br"), TagSpec::AnyStart},
+    {"<w:cr", 0, sizeof("<w:cr"), TagSpec::AnyStart},
+    {kAlternativeStart, 0, kAlternativeStart.size() + 1, TagSpec::ElementStart},
+    {kAlternativeEnd, 0, kAlternativeEnd.size()},
+    {kChoiceStart, 0, kChoiceStart.size() + 1, TagSpec::ElementStart},
+    {kChoiceEnd, 0, kChoiceEnd.size()},
+    {kFallbackStart, 0, kFallbackStart.size() + 1, TagSpec::ElementStart},
+    {kFallbackEnd, 0, kFallbackEnd.size()},
+    {"<w:p", 0, sizeof("<w:p"), TagSpec::ElementStart},
+    {kParagraphEnd, 0, sizeof(kParagraphEnd) - 1},
+};
+static_assert(std::size(kRunTags) == kParagraphEndTag + 1);
+
+// Words that only a paragraph holding a text box or an alternative content has.
+bool HoldsBoxOrAlternative(std::string_view bytes) {
+    // Searched from a letter that few bytes of markup or text hold (a capital, an
+    // "x") rather than from its "<", which every tag does.
+    return bytes.find("AlternateContent") != std::string_view::npos || bytes.find("xbxContent") != std::string_view::npos;
+}
+
+// A run's own properties block ends where its record of changes begins: what
+// that holds is the formatting before an edit, not the run's.
+std::string_view OwnRunProperties(std::string_view block) {
+    return block.substr(0, std::min(block.size(), block.find("<w:rPrChange")));
+}
+}  // namespace
+
+void CDocxXmlScanner::ApplyPlainFormatting() {
+    m_CurProps.m_strFont = DefaultText();
+    m_CurProps.m_nSize = 0;
+    for (SharedText* s : {&m_CurProps.m_strColor, &m_CurProps.m_strThemeColor, &m_CurProps.m_strThemeShade,
+                          &m_CurProps.m_strHighlight, &m_CurProps.m_strUnderline}) {
+        *s = NullText();
+    }
+    m_CurProps.m_strLang = DefaultText();
+    m_CurProps.m_bBold = m_CurProps.m_bItalic = m_CurProps.m_bUnderline = false;
+}
+
 int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     if (end < start) return 0;  // no buffer has a negative length
-    // A closing tag pairs with the last opening tag seen since the previous pair.
-    // One met while no opening tag is pending (damaged markup) gives nothing:
-    // pairing it with position 0 would read from the head of the file.
-    // The run tags, then those of alternative contents, which are looked for only
-    // in a paragraph that holds one: most hold none, and every tag more costs the
-    // search time at each "<".
-    static const TagSpec kRunTags[] = {
-        {kRunPropsStart, 0, kRunPropsStartLength},
-        {kRunPropsEnd, kRunPropsStartLength, sizeof(kRunPropsEnd) - 1},
-        {"<w:t", 0, kTextStartWindow, TagSpec::TextStart},
-        {kTextEnd, kTextStartWindow, sizeof(kTextEnd) - 1},
-        {kAlternativeStart, 0, kAlternativeStart.size() + 1, TagSpec::ElementStart},
-        {kAlternativeEnd, 0, kAlternativeEnd.size()},
-        {kChoiceStart, 0, kChoiceStart.size() + 1, TagSpec::ElementStart},
-        {kChoiceEnd, 0, kChoiceEnd.size()},
-        {kFallbackStart, 0, kFallbackStart.size() + 1, TagSpec::ElementStart},
-        {kFallbackEnd, 0, kFallbackEnd.size()},
-    };
-    enum { kPropsStartHit, kPropsEndHit, kTextStartHit, kTextEndHit, kAlternativeStartHit, kAlternativeEndHit };
     // Cell paragraphs are parsed while the cell's own hits are in use.
     std::vector<TagHit>& hits = m_RunHits;
     hits.clear();
-    constexpr std::size_t kRunTagCount = 4;
-    m_Probe.FindTags(start, end, std::span(kRunTags).first(kRunTagCount), hits);
+    m_Probe.FindTags(start, end, std::span(kRunTags).first(kCommonRunTags), hits);
     // A paragraph without a run's tag gives no record, and its alignment reaches
     // none: its bytes are not read, which spares a buffer per empty paragraph.
     if (hits.empty()) {
         m_CurProps.m_strAlign = NullText();
         return 1;
     }
+    // Nothing is carried from an earlier paragraph, even where damage left a text
+    // without its run. A run's own properties set every member but the size, so
+    // the plain formatting is applied only to a text or separator that comes
+    // without them: most runs have theirs.
+    bool plainPending = true;
     const std::size_t length = static_cast<std::size_t>(end - start);
     char* paragraph = AllocateScanBuffer(length + 1);
     if (!paragraph) return 0;
@@ -313,14 +366,18 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
     bool found = false;
     std::string_view align = scan_text::FindValue(bytes, "<w:jc w:val=", found);
     m_CurProps.m_strAlign = found ? WidenValue(align, m_CurProps.m_strAlign) : NullText();
-    // Searched from its capital, which few bytes of markup hold, rather than from
-    // its "<", which every tag does; a text that names it costs a second search.
-    if (bytes.find(kAlternativeStart.substr(sizeof("<mc:") - 1)) != std::string_view::npos) {
+    if (HoldsBoxOrAlternative(bytes)) {
         hits.clear();
         m_Probe.FindTags(start, end, kRunTags, hits);
     }
-    LONGLONG propsStart = 0, propsEnd = 0, textStart = 0, textEnd = 0;
-    bool propsOpen = false, textOpen = false;
+    // A closing tag pairs with the last opening tag seen since the previous pair.
+    // One met while no opening tag is pending (damaged markup) gives nothing:
+    // pairing it with position 0 would read from the head of the file.
+    LONGLONG propsStart = 0, textStart = 0, textEnd = 0;
+    int propsDepth = 0;  // a run's properties hold those before an edit, in a block of the same name
+    bool textOpen = false;
+    // The paragraphs of the text boxes that this one anchors, counted from 1; 0 while in its own runs.
+    int boxDepth = 0;
     // A shape or text box comes as alternatives of the same content (a drawing
     // and its older fallback): of each alternative only the first branch that
     // gives text is read, or the box's text would show twice. gaveText holds the
@@ -333,39 +390,68 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
         // All windows that matched at one offset, taken in probe order.
         const LONGLONG a = hits[h].offset;
         if (IsStopRequested()) break;
-        bool props = false, text = false;
+        bool propsEnded = false, text = false;
+        RunSeparator separator = RunSeparator::None;
         for (; h < hits.size() && hits[h].offset == a; ++h) {
             switch (hits[h].kind) {
-                case kPropsStartHit: propsStart = a, propsOpen = true, props = true; break;
-                case kPropsEndHit: propsEnd = a, props = true; break;
-                case kTextStartHit: textStart = a, textOpen = true, text = true; break;
-                case kTextEndHit: textEnd = a, text = true; break;
-                case kAlternativeStartHit: gaveText.push_back(false); break;
-                case kAlternativeEndHit:
+                case kPropsStartTag:
+                    if (propsDepth++ == 0) propsStart = a;
+                    break;
+                case kPropsEndTag:
+                    if (propsDepth > 0 && --propsDepth == 0) propsEnded = true;
+                    break;
+                case kTextStartTag: textStart = a, textOpen = true, text = true; break;
+                case kTextEndTag: textEnd = a, text = true; break;
+                case kRunStartTag:
+                    // A run shows its own formatting only: none carries over from
+                    // the run before, nor from the paragraph mark's properties.
+                    plainPending = true;
+                    propsDepth = 0;
+                    break;
+                case kTabTag:
+                case kPositionalTabTag: separator = RunSeparator::Tab; break;
+                case kBreakTag:
+                case kCarriageReturnTag: separator = RunSeparator::LineBreak; break;
+                case kAlternativeStartTag: gaveText.push_back(false); break;
+                case kAlternativeEndTag:
                     if (gaveText.empty()) break;
                     gaveText.pop_back();
                     marked = std::min(marked, gaveText.size());
                     if (skippedLevel > gaveText.size()) skippedLevel = 0;  // its branch lost its end
                     break;
-                default:
-                    // A branch: its start is passed over when an earlier branch of
-                    // its alternative gave text; its end stops the passing over.
-                    if (hits[h].kind % 2 == 0) {
-                        if (skippedLevel == 0 && !gaveText.empty() && gaveText.back()) skippedLevel = gaveText.size();
-                    } else if (skippedLevel == gaveText.size()) {
-                        skippedLevel = 0;
+                case kChoiceStartTag:
+                case kFallbackStartTag:
+                    // Passed over when an earlier branch of its alternative gave text.
+                    if (skippedLevel == 0 && !gaveText.empty() && gaveText.back()) skippedLevel = gaveText.size();
+                    break;
+                case kChoiceEndTag:
+                case kFallbackEndTag:
+                    if (skippedLevel == gaveText.size()) skippedLevel = 0;
+                    break;
+                case kParagraphStartTag:
+                    if (a != start) StartBoxParagraph(a, boxDepth, skippedLevel == 0);
+                    break;
+                case kParagraphEndTag:
+                    if (boxDepth > 0) {
+                        if (skippedLevel == 0) AppendBoxParagraphEnd();
+                        --boxDepth;
                     }
                     break;
             }
         }
-        if (props && propsOpen && propsEnd - propsStart >= 1) {
-            const std::size_t blockLength = static_cast<std::size_t>(propsEnd - propsStart);
+        if (propsEnded) {
+            const std::size_t blockLength = static_cast<std::size_t>(a - propsStart);
             char* block = AllocateScanBuffer(blockLength + 1);
             if (!block) continue;  // the text windows of this offset are passed over
-            ApplyRunProperties(ReadBytes(block, propsStart + kRunPropsStartLength, blockLength));
-            propsStart = propsEnd = 0;
-            propsOpen = false;
+            m_CurProps.m_nSize = 0;
+            ApplyRunProperties(OwnRunProperties(ReadBytes(block, propsStart + kRunPropsStartLength, blockLength)));
+            plainPending = false;
         }
+        if (plainPending && ((separator != RunSeparator::None && skippedLevel == 0) || text)) {
+            ApplyPlainFormatting();
+            plainPending = false;
+        }
+        if (separator != RunSeparator::None && skippedLevel == 0) AppendSeparator(separator, boxDepth > 0);
         if (text && textOpen && textEnd - textStart >= 1) {
             if (skippedLevel != 0) {
                 textStart = textEnd = 0;
@@ -375,18 +461,18 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
             // The bytes from the one after the element name up to the end tag.
             const std::size_t textLength = static_cast<std::size_t>(textEnd - textStart) + kTextStartWindow - kTextTagName;
             const LONGLONG textFrom = textStart + kTextTagName;
-            m_CurRun.TakeProperties(m_CurProps);
-            m_CurRun.m_bParaEnd = false;
+            TakeRunFormatting(boxDepth > 0);
+            RunRecordList& into = boxDepth > 0 ? m_BoxRuns : m_Runs;
             if (RunRecordList::KeptApart(textLength)) {
                 // A long text is read straight into the record's own text, so that
                 // it is held once and not in a listed buffer as well.
-                m_Runs.PushWithOwnText(m_CurRun, SharedText::WidenInPlace(textLength, [&](char* room) {
+                into.PushWithOwnText(m_CurRun, SharedText::WidenInPlace(textLength, [&](char* room) {
                     return RunText(BufferText(room, m_Probe.ReadAt(textFrom, room, textLength)));
                 }));
             } else {
                 char* buffer = AllocateScanBuffer(textLength + 1);
                 if (!buffer) continue;
-                m_Runs.PushWithText(m_CurRun, RunText(ReadBytes(buffer, textFrom, textLength)));
+                into.PushWithText(m_CurRun, RunText(ReadBytes(buffer, textFrom, textLength)));
             }
             for (; marked < gaveText.size(); ++marked) gaveText[marked] = true;
             textStart = textEnd = 0;
@@ -394,6 +480,41 @@ int CDocxXmlScanner::ParseParagraphRuns(int start, int end) {
         }
     }
     return 1;
+}
+
+void CDocxXmlScanner::TakeRunFormatting(bool inBox) {
+    m_CurRun.TakeProperties(m_CurProps);
+    m_CurRun.m_bParaEnd = false;
+    m_CurRun.m_nSeparator = RunSeparator::None;
+    // A text box's paragraphs are not the anchor's: its numbering and alignment
+    // are not theirs.
+    if (inBox) {
+        m_CurRun.m_bNumbered = false;
+        m_CurRun.m_strAlign = NullText();
+    }
+}
+
+void CDocxXmlScanner::AppendSeparator(RunSeparator separator, bool inBox) {
+    TakeRunFormatting(inBox);
+    m_CurRun.m_nSeparator = separator;
+    (inBox ? m_BoxRuns : m_Runs).PushWithText(m_CurRun, std::string_view());
+}
+
+void CDocxXmlScanner::StartBoxParagraph(LONGLONG offset, int& boxDepth, bool read) {
+    bool selfClosing = false;
+    if (m_Probe.StartTagEnd(offset, selfClosing) >= 0 && selfClosing) return;  // an empty paragraph of one tag
+    // A box inside a box: the outer box's paragraph ends here, so that the inner
+    // one's text does not run into it. What follows the inner box in it comes
+    // as a paragraph of its own.
+    if (read && boxDepth > 0 && !m_BoxRuns.empty() && !m_BoxRuns.back().m_bParaEnd) AppendBoxParagraphEnd();
+    ++boxDepth;
+}
+
+void CDocxXmlScanner::AppendBoxParagraphEnd() {
+    const bool inTable = m_CurRun.m_bInTable;
+    m_CurRun.MakeParagraphEnd();
+    m_CurRun.m_bInTable = inTable;
+    m_BoxRuns.push_back(m_CurRun);
 }
 
 void CDocxXmlScanner::ParseTable(int start, int end) {
@@ -484,10 +605,13 @@ void CDocxXmlScanner::ProcessTableCells() {
             m_CurRun.m_nCell = m_nCell;
             static const TagSpec kCellParaTags[] = {
                 {"<w:p", 0, kCellParaStartWindow, TagSpec::ElementStart},
-                {kCellParaEnd, kCellParaStartWindow, sizeof(kCellParaEnd) - 1},
+                {kParagraphEnd, kCellParaStartWindow, sizeof(kParagraphEnd) - 1},
             };
             RecordTags(tag.m_nOffset, m_CellTags[end].m_nOffset, kCellParaTags, m_CurCellParaTag, m_CellParaTags);
+            const std::size_t before = m_Runs.size();
             ProcessCellParagraphs();
+            // A cell without a paragraph of its own still takes its place in the grid.
+            if (m_Runs.size() == before) AppendParagraphEnd();
             j = end;
         }
         m_CellParaTags.clear();
@@ -505,6 +629,7 @@ void CDocxXmlScanner::ProcessCellParagraphs() {
         for (std::size_t j = 0; j + 1 < m_CellParaTags.size() && !IsStopRequested(); ++j) {
             if (m_CellParaTags[j].m_chKind == 'S' && m_CellParaTags[j + 1].m_chKind == 'E') {
                 ParseParagraphRuns(m_CellParaTags[j].m_nOffset, m_CellParaTags[j + 1].m_nOffset);
+                AppendParagraphEnd();
             }
         }
         return;
@@ -521,6 +646,7 @@ void CDocxXmlScanner::ProcessCellParagraphs() {
     for (std::size_t j = 0; j < m_CellParaTags.size() && !IsStopRequested(); ++j) {
         if (m_CellParaTags[j].m_chKind != 'S' || ends[j] == kNoEnd) continue;
         ParseParagraphRuns(m_CellParaTags[j].m_nOffset, m_CellParaTags[ends[j]].m_nOffset);
+        AppendParagraphEnd();
         j = ends[j];
     }
 }

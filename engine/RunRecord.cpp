@@ -21,6 +21,7 @@ void RunRecord::MakeParagraphEnd() {
     m_bParaEnd = true;
     m_bInTable = false;
     m_bNumbered = false;
+    m_nSeparator = RunSeparator::None;
 }
 
 RunRecordList::FormatKey RunRecordList::KeyOf(const RunRecord& r) {
@@ -31,6 +32,7 @@ RunRecordList::FormatKey RunRecordList::KeyOf(const RunRecord& r) {
                   0};
     const bool flags[] = {r.m_bItalic, r.m_bBold, r.m_bUnderline, r.m_bParaEnd, r.m_bInTable, r.m_bNumbered};
     for (unsigned k = 0; k < std::size(flags); ++k) key.flags |= static_cast<unsigned>(flags[k]) << k;
+    key.flags |= static_cast<unsigned>(r.m_nSeparator) << std::size(flags);
     return key;
 }
 
@@ -134,6 +136,7 @@ RunRecord RunRecordList::operator[](std::size_t i) const {
     r.TakeProperties(f.props);
     r.m_bParaEnd = f.paraEnd;
     r.m_bInTable = f.inTable;
+    r.m_nSeparator = f.separator;
     if (packed.length & kLongText) {
         r.m_strText = packed.text == kMarkText ? ParagraphEndMark() : store.longTexts[packed.text];
     } else if (packed.length > 0) {

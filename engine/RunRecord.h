@@ -29,12 +29,20 @@ struct RunProperties {
     bool m_bNumbered = false;
 };
 
-// One text element of a run, or one paragraph end ("###" in every string, size
-// 9999, m_bParaEnd set): the formatting it carries, and what only a record has.
+// What separates the texts of a run besides its text elements: a tab, or a line
+// break (a break of any kind, or a carriage return). A record that stands for one
+// has an empty text.
+enum class RunSeparator : std::uint8_t { None, Tab, LineBreak };
+
+// One text element of a run, one separator, or one paragraph end ("###" in every
+// string, size 9999, m_bParaEnd set): the formatting it carries, and what only a
+// record has. A paragraph of a table cell ends with a paragraph-end record too,
+// which keeps m_bInTable and its row and cell.
 struct RunRecord : RunProperties {
     SharedText m_strText;
     bool m_bParaEnd = false;
     bool m_bInTable = false;
+    RunSeparator m_nSeparator = RunSeparator::None;
     int m_nRow = 0;   // from 1 inside a table, 0 outside
     int m_nCell = 0;  // from 1 inside a row, 0 outside
 
@@ -113,9 +121,11 @@ private:
     struct Format {
         RunProperties props;
         bool paraEnd = false, inTable = false;
+        RunSeparator separator = RunSeparator::None;
 
         Format() = default;
-        explicit Format(const RunRecord& r) : props(r), paraEnd(r.m_bParaEnd), inTable(r.m_bInTable) {}
+        explicit Format(const RunRecord& r)
+            : props(r), paraEnd(r.m_bParaEnd), inTable(r.m_bInTable), separator(r.m_nSeparator) {}
     };
     struct FormatKey {
         std::uintptr_t texts[8];

@@ -1,6 +1,8 @@
 #include "engine/TagProbe.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace {
 
@@ -12,6 +14,8 @@ constexpr LONGLONG kBackMargin = 64 << 10;
 // FindTags works through the offsets in pieces that fit the buffer with room for
 // the windows that reach past a piece's end.
 constexpr LONGLONG kFindPiece = kChunkSizeForFind;
+// The most specs of one search that are compared by their first four bytes.
+constexpr std::size_t kMostSpecs = 32;
 
 bool WindowMatches(const char* w, const TagSpec& spec) {
     // The first byte is the "<" that FindTags found. Tags are a few bytes long and
@@ -83,10 +87,19 @@ void TagProbe::FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> 
     const LONGLONG length = Length();
     first = std::max<LONGLONG>(first, 0);
     if (specs.empty() || first > last) return;
-    LONGLONG minDistance = specs[0].distance, maxReach = 0;
-    for (const TagSpec& spec : specs) {
+    LONGLONG minDistance = specs[0].distance, maxDistance = 0, maxReach = 0;
+    // Every tag is at least four bytes long: a place is compared with a tag's first
+    // four bytes at once, and only one that agrees is looked at further. Most
+    // places are other tags, and most differ from every tag in those bytes.
+    std::array<std::uint32_t, kMostSpecs> heads;
+    bool byHead = specs.size() <= kMostSpecs;
+    for (std::size_t k = 0; k < specs.size(); ++k) {
+        const TagSpec& spec = specs[k];
         minDistance = std::min(minDistance, spec.distance);
+        maxDistance = std::max(maxDistance, spec.distance);
         maxReach = std::max(maxReach, spec.distance + static_cast<LONGLONG>(spec.window));
+        byHead = byHead && spec.tag.size() >= sizeof(std::uint32_t);
+        if (byHead) std::memcpy(&heads[k], spec.tag.data(), sizeof(std::uint32_t));
     }
     std::vector<TagHit>& piece = m_piece;
     for (LONGLONG from = first; from <= last; from += kFindPiece) {
@@ -99,9 +112,24 @@ void TagProbe::FindTags(LONGLONG first, LONGLONG last, std::span<const TagSpec> 
         if (!bytes) break;
         piece.clear();
         const char* end = bytes + (hi - lo);
+        // From safeFrom up to safeTo, and up to to plus the least distance, every
+        // spec's probe lies in [from, to] and its window in the bytes read: no bound
+        // needs a test there.
+        const LONGLONG safeFrom = from + maxDistance;
+        const LONGLONG safeTo = std::min(hi - maxReach, to + minDistance + 1);
         for (const char* p = bytes; (p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p))));
              ++p) {
             const LONGLONG at = lo + (p - bytes);
+            if (byHead && at >= safeFrom && at < safeTo) {
+                std::uint32_t head;
+                std::memcpy(&head, p, sizeof(head));
+                for (std::size_t k = 0; k < specs.size(); ++k) {
+                    if (head == heads[k] && WindowMatches(p, specs[k])) {
+                        piece.push_back({at - specs[k].distance, static_cast<int>(k)});
+                    }
+                }
+                continue;
+            }
             for (std::size_t k = 0; k < specs.size(); ++k) {
                 const TagSpec& spec = specs[k];
                 const LONGLONG offset = at - spec.distance;

@@ -1,8 +1,9 @@
 // word/document.xml bytes through the Standard Mode chain, called as the preview
 // and save jobs call it. Whatever the bytes, the scanner opens the part, the HTML
-// preview is a whole page whose every tag is one the writer writes (the document
-// puts no markup or script into it), the part is left as it was, and nothing but
-// the page is written beside it.
+// preview is a whole, well-formed page whose every tag is one the writer writes
+// (the document puts no markup or script into it), every element that opens
+// closes in order, the part is left as it was, and nothing but the page is
+// written beside it.
 //
 // About one input in four is stopped partway through, as by the Stop button;
 // the promises hold for a stopped job too.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/DocxXmlScanner.h"
 #include "fuzz/FuzzSupport.h"
@@ -19,20 +21,23 @@
 using namespace fuzz_support;
 
 namespace {
-const std::string kPageOpen = "<Html><body>";
+const std::string kPageOpen = "<Html><head><meta charset=\"utf-8\"></head><body>";
 const std::string kPageClose = "</body> </html>";
 
-const std::set<std::string> kWriterTags = {"Html", "body",  "/body",  "/html", "p",  "/p",  "span",   "/span", "u",
-                                           "/u",   "center", "/center", "table", "/table", "tr", "/tr", "td", "/td"};
+const std::set<std::string> kWriterTags = {"Html", "head", "/head", "meta", "body", "/body", "/html", "p", "/p", "span",
+                                           "/span", "u", "/u", "br", "table", "/table", "tr", "/tr", "td", "/td"};
+// Elements without an end tag.
+const std::set<std::string> kVoidTags = {"meta", "br"};
 
-// Every "<" of the page opens one of the writer's tags, and every tag ends with a
-// ">" outside its quoted attribute values.
+// Every "<" of the page opens one of the writer's tags, every tag ends with a
+// ">" outside its quoted attribute values, and every element closes in order.
 void CheckMarkup(const std::string& html) {
-    for (std::size_t open = html.find('<'); open != std::string::npos; open = html.find('<', open + 1)) {
-        std::size_t nameEnd = open + 1;
+    std::vector<std::string> open;
+    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        std::size_t nameEnd = at + 1;
         while (nameEnd < html.size() && (std::isalpha(static_cast<unsigned char>(html[nameEnd])) || html[nameEnd] == '/'))
             ++nameEnd;
-        const std::string name = html.substr(open + 1, nameEnd - open - 1);
+        const std::string name = html.substr(at + 1, nameEnd - at - 1);
         Check(kWriterTags.count(name) == 1, "the page holds markup the writer never writes: <" + name);
         bool quoted = false;
         std::size_t close = nameEnd;
@@ -43,8 +48,18 @@ void CheckMarkup(const std::string& html) {
             Check(html[close] != '<', "a tag of the page is cut by another: <" + name);
         }
         Check(close < html.size(), "a tag of the page is never closed: <" + name);
-        open = close;
+        if (name[0] == '/') {
+            std::string element = name.substr(1);
+            if (element == "html") element = "Html";
+            Check(!open.empty() && open.back() == element, "an end tag that closes no element of its own: <" + name);
+            open.pop_back();
+        } else if (kVoidTags.count(name) == 0) {
+            Check(name != "p" || open.empty() || open.back() != "p", "a paragraph opened inside another");
+            open.push_back(name);
+        }
+        at = close;
     }
+    Check(open.empty(), "an element of the page is left open");
 }
 }  // namespace
 

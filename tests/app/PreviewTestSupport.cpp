@@ -31,13 +31,14 @@ std::string SampleDocumentXml() {
                        ParagraphXml(RunXml("Gr\xC3\xBC\xC3\x9F" "e aus dem Keller")));
 }
 
-std::string BuildDamagedPackage(const std::vector<PackagePicture>& pictures, bool withDocument) {
+std::string BuildDamagedPackage(const std::vector<PackagePicture>& pictures, bool withDocument,
+                                const std::string& documentXml) {
     PackageBuilder builder;
     builder.AddDeflated("[Content_Types].xml",
                         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
                         "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>");
     builder.AddDeflated("_rels/.rels", "<?xml version=\"1.0\"?><Relationships/>");
-    if (withDocument) builder.AddDeflated("word/document.xml", SampleDocumentXml());
+    if (withDocument) builder.AddDeflated("word/document.xml", documentXml);
     builder.AddDeflated("word/styles.xml", "<?xml version=\"1.0\"?><w:styles/>");
     for (const PackagePicture& picture : pictures) builder.AddStored("word/media/" + picture.name, picture.bytes);
     // The salvage copies no entry whose data runs to the very end of the file.

@@ -67,7 +67,8 @@ struct PackagePicture {
 };
 // A package with the sample document (unless withDocument is false), the parts
 // around it and the pictures under word/media, with no central directory (damaged).
-std::string BuildDamagedPackage(const std::vector<PackagePicture>& pictures, bool withDocument = true);
+std::string BuildDamagedPackage(const std::vector<PackagePicture>& pictures, bool withDocument = true,
+                                const std::string& documentXml = SampleDocumentXml());
 // The three pictures of the examples: a red PNG, a blue JPEG, a white PNG with a dot.
 std::vector<PackagePicture> ThreePictures();
 

@@ -71,7 +71,7 @@ TEST_P(SingleFileSave, WritesTheModesOutputIntoAStampedFolder) {
     const CString output = destination + L"/REPORT.DOCX" + kSingleStamp + L"/";
     if (c.mode == 1) {
         const std::string html = ReadFileBytes(output + L"output.html");
-        EXPECT_EQ(html.rfind("<Html><body>", 0), 0u);
+        EXPECT_EQ(html.rfind("<Html><head><meta charset=\"utf-8\"></head><body>", 0), 0u);
         EXPECT_NE(html.find("Sales grew in March."), std::string::npos);
         EXPECT_NE(html.find("South"), std::string::npos);
     }

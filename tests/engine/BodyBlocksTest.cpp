@@ -25,10 +25,14 @@ std::string Text(const std::string& text) { return RunXml(text, "", true); }
 std::string Copied(const std::string& paragraph) { return paragraph.substr(0, paragraph.size() - 6) + " </w:p>"; }
 const std::string kPageBreak = P("<w:r><w:br w:type=\"page\"/></w:r>");
 
-// What the preview's records say: a text, or "" for a paragraph end.
+// What the preview's records say: a text, "\n" for a line break, or "" for a paragraph end.
 std::vector<std::wstring> RecordTexts(const RunRecordList& runs) {
     std::vector<std::wstring> texts;
-    for (const RunRecord& r : runs) texts.push_back(r.m_bParaEnd ? std::wstring() : std::wstring(r.m_strText));
+    for (const RunRecord& r : runs) {
+        texts.push_back(r.m_bParaEnd                                     ? std::wstring()
+                        : r.m_nSeparator == RunSeparator::LineBreak ? std::wstring(L"\n")
+                                                                         : std::wstring(r.m_strText));
+    }
     return texts;
 }
 
@@ -63,16 +67,16 @@ std::vector<BodyCase> BodyCases() {
          Copied(P(Text("one"))) + "<w:p w:rsidR=\"00A1B2C3\" w:rsidRDefault=\"00A1B2C3\"/>" + Copied(P(Text("two")))},
         {"self-closing paragraphs after a page break, one of them last", "",
          P(Text("one")) + kPageBreak + "<w:p/>" + kPageBreak + "<w:p\tw:rsidR=\"1\" />", true,
-         {L"one", L"", L"", L"", L"", L""}, "one",
+         {L"one", L"", L"\n", L"", L"", L"\n", L"", L""}, "one",
          Copied(P(Text("one"))) + Copied(kPageBreak) + "<w:p/>" + Copied(kPageBreak) + "<w:p\tw:rsidR=\"1\" />"},
         {"paragraph anchoring a drawing text box with its fallback", "", anchor + P(Text("Next")), true,
-         {L"Anchor ", L"Datum plane", L" after", L"", L"Next", L""}, "Datum plane",
+         {L"Anchor ", L" after", L"", L"Datum plane", L"", L"Next", L""}, "Datum plane",
          Copied(anchor) + Copied(P(Text("Next")))},
         {"text box holding two paragraphs and a table", "", boxed + "<w:p/>", true,
-         {L"Sidebar", L"Box one", L"Box two", L"Cell", L"", L""}, "Box two", Copied(boxed) + "<w:p/>"},
+         {L"Sidebar", L"", L"Box one", L"", L"Box two", L"", L"Cell", L"", L""}, "Box two", Copied(boxed) + "<w:p/>"},
         {"text box anchored in a table cell", "", TableXml({{P(Text("Cell ") + TextBoxRunXml(P(Text("Boxed cell"))))}}) +
                                                        P(Text("After")), true,
-         {L"Cell ", L"Boxed cell", L"After", L""}, "Boxed cell",
+         {L"Cell ", L"", L"Boxed cell", L"", L"After", L""}, "Boxed cell",
          TableXml({{P(Text("Cell ") + TextBoxRunXml(P(Text("Boxed cell"))))}}) + Copied(P(Text("After")))},
         // The anchor's whole runs before the box, then the box's whole paragraph:
         // nothing is written twice, and nothing after the cut is read.
@@ -80,7 +84,7 @@ std::vector<BodyCase> BodyCases() {
          {L"Before", L"", L"Anchor", L"", L"Box one", L"", L""}, "Box one",
          Copied(P(Text("Before"))) + anchorOnly + " </w:p>" + Copied(P(Text("Box one")))},
         {"text box whose first paragraph is shorter than the start window", "", shortBoxed + P(Text("Next")), true,
-         {L"Anchor ", L"Boxed", L" after", L"", L"Next", L""}, "Anchor ",
+         {L"Anchor ", L" after", L"", L"", L"Boxed", L"", L"Next", L""}, "Anchor ",
          Copied(shortBoxed) + Copied(P(Text("Next")))},
         {"page background", "<w:background w:color=\"FFFF00\"><v:background id=\"_x0000_s1025\" o:bwmode=\"white\" "
                             "fillcolor=\"yellow\"/></w:background>",

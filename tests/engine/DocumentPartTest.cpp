@@ -254,9 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"BareParagraphsThenALoneStart", ParagraphXml("") + ParagraphXml(""), kLoneStart, false, false},
                       CutCase{"BlankTextThenALoneStart", ParagraphXml(RunXml("   ", "", true)), kLoneStart, false, false},
                       CutCase{"TextThenALoneStart", ParagraphXml(RunXml("Kept")), kLoneStart, true, true},
-                      // The Standard page draws no table without a text in it; a
-                      // rebuilt table shows its grid.
-                      CutCase{"EmptyTableThenALoneStart", TableXml({{ParagraphXml("")}}), kLoneStart, false, true},
+                      // A table shows its grid on the page and in the rebuild, also without a text in it.
+                      CutCase{"EmptyTableThenALoneStart", TableXml({{ParagraphXml("")}}), kLoneStart, true, true},
                       CutCase{"TableWithTextThenALoneStart", TableXml({{ParagraphXml(RunXml("1"))}}), kLoneStart, true, true},
                       CutCase{"WholeWithBareParagraphs", ParagraphXml("") + ParagraphXml(""), "", true, true},
                       CutCase{"InvisibleTextThenALoneStart", ParagraphXml(RunXml(kInvisibleText, "", true)), kLoneStart,

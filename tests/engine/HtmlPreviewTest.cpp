@@ -38,25 +38,39 @@ RunRecord Cell(const std::wstring& text, int row, int cell) {
         r.m_bBold = true;  // formatting is never written inside tables
     });
 }
+// The end of a cell's paragraph.
+RunRecord CellEnd(int row, int cell) {
+    RunRecord r = End();
+    r.m_bInTable = true;
+    r.m_nRow = row;
+    r.m_nCell = cell;
+    return r;
+}
+RunRecord Separator(RunSeparator separator, RunRecord r = TextRun(L"")) {
+    r.m_nSeparator = separator;
+    return r;
+}
 
-const std::string kOpen = "<Html><body>";
+const std::string kOpen = "<Html><head><meta charset=\"utf-8\"></head><body>";
 const std::string kClose = "</body> </html>";
-const std::string kPlain = "<p style=\"font-family:Default;font-size:12pt;\">";
+// A run as TextRun makes it.
+std::string Plain(const std::string& text) { return "<span style=\"font-family:Default;font-size:12pt;\">" + text + "</span>"; }
+const std::string kTab = "<span style=\"white-space:pre\">\t</span>";
 
 struct HtmlCase {
     const char* name;
     RunRecordList runs;
-    std::string body;  // between "<Html><body>" and "</body> </html>"
+    std::string body;  // between the page's head and "</body> </html>"
 };
 
 std::vector<HtmlCase> HtmlCases() {
     return {
         {"no records", {}, ""},
-        {"the last record gets no closing step", {TextRun(L"Hi"), End()}, kPlain + "Hi"},
-        {"paragraph ends close paragraphs", {TextRun(L"a"), TextRun(L"b"), End(), TextRun(L"c"), End()},
-         kPlain + "a" + kPlain + "b</p>" + kPlain + "c"},
-        {"an empty paragraph writes its own close", {TextRun(L"a"), End(), End(), TextRun(L"b"), End()},
-         kPlain + "a</p></p>" + kPlain + "b"},
+        {"a paragraph's runs flow in one paragraph", {TextRun(L"a"), TextRun(L"b"), End(), TextRun(L"c"), End()},
+         "<p>" + Plain("a") + Plain("b") + "</p><p>" + Plain("c") + "</p>"},
+        {"records that end inside a paragraph still close it", {TextRun(L"Hi")}, "<p>" + Plain("Hi") + "</p>"},
+        {"an empty paragraph keeps its line", {TextRun(L"a"), End(), End(), TextRun(L""), End(), TextRun(L"b"), End()},
+         "<p>" + Plain("a") + "</p><p>&nbsp;</p><p>&nbsp;</p><p>" + Plain("b") + "</p>"},
         {"every style",
          {TextRun(L"T",
               [](RunRecord& r) {
@@ -68,40 +82,49 @@ std::vector<HtmlCase> HtmlCases() {
                   r.m_strAlign = L"center";
               }),
           End()},
-         "<p style=\"font-family:Arial;color:#FF0000;font-size:14pt;font-weight:Bold;font-style:Italic;\">"
-         "<span style=\"background-color:yellow;\"><u><center>->\tT</center></u></span>"},
-        {"before any run properties: empty values are written, size 0 is not",
-         {TextRun(L"x", [](RunRecord& r) { r = RunRecord(), r.m_strText = L"x", r.m_strAlign = L"NULL"; })},
-         "<p style=\"font-family:;color:;\"><span style=\"background-color:;\">x</span>"},
+         "<p style=\"text-align:center;\">->\t<span style=\"font-family:Arial;color:#FF0000;font-size:14pt;"
+         "font-weight:Bold;font-style:Italic;background-color:yellow;\"><u>T</u></span></p>"},
+        {"values never read or empty are not declared",
+         {TextRun(L"x", [](RunRecord& r) { r = RunRecord(), r.m_strText = L"x", r.m_strAlign = L"NULL"; }), End()},
+         "<p>x</p>"},
         {"a colour that is not six hexadecimal digits is written as stored",
          {TextRun(L"a", [](RunRecord& r) { r.m_strColor = L"auto"; }), End(),
           TextRun(L"b", [](RunRecord& r) { r.m_strColor = L"00800G"; }), End(),
           TextRun(L"c", [](RunRecord& r) { r.m_strColor = L"0080001"; }), End(),
-          TextRun(L"d", [](RunRecord& r) { r.m_strColor = L"00a0ff"; })},
-         "<p style=\"font-family:Default;color:auto;font-size:12pt;\">a</p>"
-         "<p style=\"font-family:Default;color:00800G;font-size:12pt;\">b</p>"
-         "<p style=\"font-family:Default;color:0080001;font-size:12pt;\">c</p>"
-         "<p style=\"font-family:Default;color:#00a0ff;font-size:12pt;\">d"},
-        {"alignment other than center exactly", {TextRun(L"x", [](RunRecord& r) { r.m_strAlign = L"Center"; })}, kPlain + "x"},
-        {"two runs of four hashes", {TextRun(L"####"), TextRun(L"####"), End()},
-         kPlain + "####<p>&nbsp;</p>" + kPlain + "####"},
-        {"a run reading three hashes is text like any other", {TextRun(L"###"), TextRun(L"a"), End(), TextRun(L"b")},
-         kPlain + "###" + kPlain + "a</p>" + kPlain + "b"},
+          TextRun(L"d", [](RunRecord& r) { r.m_strColor = L"00a0ff"; }), End()},
+         "<p><span style=\"font-family:Default;color:auto;font-size:12pt;\">a</span></p>"
+         "<p><span style=\"font-family:Default;color:00800G;font-size:12pt;\">b</span></p>"
+         "<p><span style=\"font-family:Default;color:0080001;font-size:12pt;\">c</span></p>"
+         "<p><span style=\"font-family:Default;color:#00a0ff;font-size:12pt;\">d</span></p>"},
+        {"alignment other than center exactly", {TextRun(L"x", [](RunRecord& r) { r.m_strAlign = L"Center"; }), End()},
+         "<p>" + Plain("x") + "</p>"},
+        {"two runs of four hashes leave a line after their paragraph", {TextRun(L"####"), TextRun(L"####"), End()},
+         "<p>" + Plain("####") + Plain("####") + "</p><p>&nbsp;</p>"},
+        {"a run reading three hashes is text like any other", {TextRun(L"###"), TextRun(L"a"), End(), TextRun(L"b"), End()},
+         "<p>" + Plain("###") + Plain("a") + "</p><p>" + Plain("b") + "</p>"},
+        {"tabs and line breaks", {TextRun(L"a"), Separator(RunSeparator::Tab), TextRun(L"b"), Separator(RunSeparator::LineBreak), TextRun(L"c"), End()},
+         "<p>" + Plain("a") + kTab + Plain("b") + "<br>" + Plain("c") + "</p>"},
         {"table between paragraphs",
          {TextRun(L"before"), End(), Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2), TextRun(L"after"), End()},
-         kPlain + "before</p><table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr><tr><td><p>c</p></td><td><p>d</p></td></tr></table>" +
-             kPlain + "after"},
-        {"single-cell rows keep their runs together",
-         {Cell(L"a", 1, 1), Cell(L"b", 1, 1), Cell(L"c", 2, 1)},
-         "<table border=1><tr><td><p>a</p><p>b</p></td></tr><tr><td><p>c</p></td></tr></table>"},
+         "<p>" + Plain("before") +
+             "</p><table border=1><tr><td><p>a</p></td><td><p>b</p></td></tr><tr><td><p>c</p></td><td><p>d</p></td></tr></table>"
+             "<p>" + Plain("after") + "</p>"},
+        {"a cell's paragraphs, each of its runs, tabs and breaks, plainly",
+         {Cell(L"a", 1, 1), Cell(L"b", 1, 1), CellEnd(1, 1), Separator(RunSeparator::Tab, Cell(L"", 1, 1)), Cell(L"c", 1, 1),
+          Separator(RunSeparator::LineBreak, Cell(L"", 1, 1)), Cell(L"d", 1, 1), CellEnd(1, 1), CellEnd(1, 1), Cell(L"e", 2, 1), CellEnd(2, 1)},
+         "<table border=1><tr><td><p>ab</p><p>" + kTab + "c<br>d</p><p>&nbsp;</p></td></tr><tr><td><p>e</p></td></tr></table>"},
+        {"a table of empty cells shows its grid", {CellEnd(1, 1), CellEnd(1, 2), CellEnd(2, 1), CellEnd(2, 2)},
+         "<table border=1><tr><td><p>&nbsp;</p></td><td><p>&nbsp;</p></td></tr><tr><td><p>&nbsp;</p></td><td><p>&nbsp;</p></td></tr></table>"},
         {"two tables in a row share a row number",
          {Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 1, 1), Cell(L"d", 2, 1)},
          "<table border=1><tr><td><p>a</p></td><td><p>b</p></td><td><p>c</p></td></tr><tr><td><p>d</p></td></tr></table>"},
+        {"a paragraph left open before a table is closed first", {TextRun(L"a"), Cell(L"x", 1, 1)},
+         "<p>" + Plain("a") + "</p><table border=1><tr><td><p>x</p></td></tr></table>"},
         {"entities stay, a raw less-than is escaped",
          {TextRun(L"a &amp; <script>"), End(), Cell(L"<b>", 1, 1)},
-         kPlain + "a &amp; &lt;script></p><table border=1><tr><td><p>&lt;b></p></td></tr></table>"},
+         "<p>" + Plain("a &amp; &lt;script>") + "</p><table border=1><tr><td><p>&lt;b></p></td></tr></table>"},
         {"bytes of the document come out unchanged, others as question marks",
-         {TextRun(L"caf\u00C3\u00A9 \u20AC")}, kPlain + "caf\xC3\xA9 ?"},
+         {TextRun(L"caf\u00C3\u00A9 \u20AC"), End()}, "<p>" + Plain("caf\xC3\xA9 ?") + "</p>"},
     };
 }
 
@@ -192,7 +215,7 @@ TEST(HtmlPreviewFile, LongTextsComeOutWhole) {
         scanner.m_Runs = {TextRun(c.text), End(), Cell(c.text, 1, 1)};
         CString path = folder.Path() + L"output.html";
         EXPECT_EQ(scanner.WriteHtmlPreview(path), 0);
-        const std::string expected = kOpen + kPlain + narrowed(c.text) + "</p><table border=1><tr><td><p>" +
+        const std::string expected = kOpen + "<p>" + Plain(narrowed(c.text)) + "</p><table border=1><tr><td><p>" +
                                      narrowed(c.text) + "</p></td></tr></table>" + kClose;
         const std::string written = testing_support::ReadFileBytes(path);
         // Compared without printing megabytes: the first difference tells enough.
@@ -214,7 +237,7 @@ TEST(HtmlPreviewFile, StopBeforeATableRowClosesThePage) {
     scanner.m_Runs = {TextRun(L"a"), End(), Cell(L"x", 1, 1), Cell(L"y", 2, 1)};
     CString path = folder.Path() + L"output.html";
     EXPECT_EQ(scanner.WriteHtmlPreview(path), 0);
-    EXPECT_EQ(testing_support::ReadFileBytes(path), kOpen + kPlain + "a</p><table border=1></table>" + kClose);
+    EXPECT_EQ(testing_support::ReadFileBytes(path), kOpen + "<p>" + Plain("a") + "</p><table border=1></table>" + kClose);
 }
 
 TEST(HtmlPreviewFile, StoppedBeforeTheFirstRecordStillWritesAWholePage) {

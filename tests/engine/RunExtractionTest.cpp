@@ -32,11 +32,18 @@ void PrintTo(const Place& p, std::ostream* os) {
 }
 Place TextRun(const std::wstring& text, bool numbered = false) { return {text, false, false, 0, 0, numbered}; }
 Place Cell(const std::wstring& text, int row, int cell) { return {text, false, true, row, cell, false}; }
+Place CellEnd(int row, int cell) { return {L"###", true, true, row, cell, false}; }
 const Place kEnd{L"###", true};
 
+// A tab reads as "\t", a line break as "\n".
 std::vector<Place> PlacesOf(const RunRecordList& runs) {
     std::vector<Place> out;
-    for (const RunRecord& r : runs) out.push_back({r.m_strText, r.m_bParaEnd, r.m_bInTable, r.m_nRow, r.m_nCell, r.m_bNumbered});
+    for (const RunRecord& r : runs) {
+        const std::wstring text = r.m_nSeparator == RunSeparator::Tab         ? L"\t"
+                                  : r.m_nSeparator == RunSeparator::LineBreak ? L"\n"
+                                                                              : std::wstring(r.m_strText);
+        out.push_back({text, r.m_bParaEnd, r.m_bInTable, r.m_nRow, r.m_nCell, r.m_bNumbered});
+    }
     return out;
 }
 
@@ -72,8 +79,11 @@ const PropertyCase kPropertyCases[] = {
      "<w:rFonts w:ascii=\"Arial\" w:hAnsi=\"Arial\"/><w:i/><w:color w:val=\"FF0000\" w:themeColor=\"accent1\" "
      "w:themeShade=\"BF\"/><w:sz w:val=\"28\"/><w:highlight w:val=\"yellow\"/><w:u w:val=\"single\"/> <w:lang w:val=\"en-GB\"/>",
      {L"Arial", L"FF0000", L"accent1", L"BF", 14, L"yellow", L"single", L"en-GB", true, false, true}},
-    {"underline none still underlines", "<w:u w:val=\"none\"/>",
-     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"none", L"Default", false, false, true}},
+    {"underline none underlines nothing", "<w:u w:val=\"none\"/>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"none", L"Default", false, false, false}},
+    {"the formatting before a tracked change is not the run's",
+     "<w:i/><w:rPrChange w:id=\"1\"><w:rPr><w:b/><w:sz w:val=\"40\"/></w:rPr></w:rPrChange>",
+     {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", true, false, false}},
     {"language directly after another tag is not seen", "<w:b/><w:lang w:val=\"de-DE\"/>",
      {L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, true, false}},
     {"font only as the first attribute", "<w:rFonts w:hAnsi=\"Arial\" w:ascii=\"Arial\"/>",
@@ -117,24 +127,24 @@ TEST(RunExtraction, ParagraphEndRecordHoldsItsMarks) {
     EXPECT_TRUE(end.m_bParaEnd);
 }
 
-TEST(RunExtraction, FormattingCarriesFromRunToRun) {
+TEST(RunExtraction, EachRunCarriesItsOwnFormattingOnly) {
     ScannerFixture f;
     f.Extract(DocumentXml(
         ParagraphXml(RunXml("plain") + RunXml("big", "<w:sz w:val=\"24\"/><w:b/>") + RunXml("again")) +
-        ParagraphXml(RunXml("italic", "<w:i/>"), " w:rsidR=\"00A1B2C3\"", "<w:jc w:val=\"center\"/>") +
-        ParagraphXml(RunXml("odd", "<w:sz w:val=\"x\"/>"))));
+        ParagraphXml(RunXml("italic", "<w:i/>"), " w:rsidR=\"00A1B2C3\"", "<w:jc w:val=\"center\"/><w:rPr><w:b/></w:rPr>") +
+        ParagraphXml(RunXml("after the mark"), " w:rsidR=\"00A1B2C3\"", "<w:rPr><w:b/><w:sz w:val=\"40\"/></w:rPr>")));
     const RunRecordList& runs = f.scanner->m_Runs;
     ASSERT_EQ(PlacesOf(runs), (std::vector<Place>{TextRun(L"plain"), TextRun(L"big"), TextRun(L"again"), kEnd, TextRun(L"italic"), kEnd,
-                                                  TextRun(L"odd"), kEnd}));
-    // Before the first run properties of the document nothing is set.
-    EXPECT_EQ(FormatOf(runs[0]), (Format{L"", L"", L"", L"", 0, L"", L"", L"", false, false, false}));
+                                                  TextRun(L"after the mark"), kEnd}));
+    const Format plain{L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", false, false, false};
+    EXPECT_EQ(FormatOf(runs[0]), plain);
     EXPECT_EQ(runs[0].m_strAlign, L"NULL");
     EXPECT_EQ(FormatOf(runs[1]), (Format{L"Default", L"NULL", L"NULL", L"NULL", 12, L"NULL", L"NULL", L"Default", false, true, false}));
-    EXPECT_EQ(FormatOf(runs[2]), FormatOf(runs[1]));
-    // A block without a size keeps the last one; the alignment is the paragraph's.
-    EXPECT_EQ(FormatOf(runs[4]), (Format{L"Default", L"NULL", L"NULL", L"NULL", 12, L"NULL", L"NULL", L"Default", true, false, false}));
+    // Neither the run before nor the paragraph mark's properties format a run.
+    EXPECT_EQ(FormatOf(runs[2]), plain);
+    EXPECT_EQ(FormatOf(runs[4]), (Format{L"Default", L"NULL", L"NULL", L"NULL", 0, L"NULL", L"NULL", L"Default", true, false, false}));
     EXPECT_EQ(runs[4].m_strAlign, L"center");
-    EXPECT_EQ(runs[6].m_nSize, 0);
+    EXPECT_EQ(FormatOf(runs[6]), plain);
     EXPECT_EQ(runs[6].m_strAlign, L"NULL");
 }
 
@@ -161,7 +171,10 @@ const TextCase kTextCases[] = {
      {std::wstring(5000, L'z')}},
     {"xml:space inside a long plain text", "<w:r><w:t>" + std::string(5000, 'a') + "xml:space=</w:t></w:r>",
      {std::wstring(5000, L'a') + L"xml:space="}},
-    {"tab and table tags are no text", "<w:r><w:tab/><w:t>t</w:t></w:r>", {L"t"}},
+    {"tabs and breaks are records of their own, tab stops are not",
+     "<w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:tab/><w:t>t</w:t><w:br/></w:r>"
+     "<w:r><w:br w:type=\"page\"/><w:cr/><w:ptab w:relativeTo=\"margin\" w:alignment=\"right\" w:leader=\"none\"/></w:r>",
+     {L"\t", L"t", L"\n", L"\n", L"\n", L"\t"}},
     {"a closing tag without opening tag gives nothing", "<w:r>stray</w:t></w:rPr><w:t>ok</w:t></w:r>", {L"ok"}},
     {"several runs in order", RunXml("one") + RunXml("two", "<w:b/>") + RunXml("three"), {L"one", L"two", L"three"}},
 };
@@ -205,34 +218,35 @@ std::vector<StructureCase> StructureCases() {
                      TableXml({{ParagraphXml(RunXml("a")), ParagraphXml(RunXml("b"))},
                                {ParagraphXml(RunXml("c")), ParagraphXml(RunXml("d"))}}) +
                          ParagraphXml(RunXml("after")),
-                     {Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2), TextRun(L"after"), kEnd}});
+                     {Cell(L"a", 1, 1), CellEnd(1, 1), Cell(L"b", 1, 2), CellEnd(1, 2), Cell(L"c", 2, 1), CellEnd(2, 1),
+                      Cell(L"d", 2, 2), CellEnd(2, 2), TextRun(L"after"), kEnd}});
     cases.push_back({"rows and cell paragraphs without attributes",
                      TableXml({{ParagraphXml(RunXml("a"), "") + ParagraphXml(RunXml("b"), " w14:paraId=\"7\"")},
                                {ParagraphXml(RunXml("c"), "")}},
                               ""),
-                     {Cell(L"a", 1, 1), Cell(L"b", 1, 1), Cell(L"c", 2, 1)}});
+                     {Cell(L"a", 1, 1), CellEnd(1, 1), Cell(L"b", 1, 1), CellEnd(1, 1), Cell(L"c", 2, 1), CellEnd(2, 1)}});
     cases.push_back({"numbering does not reach into tables",
                      ParagraphXml(RunXml("n"), " w:rsidR=\"00A1B2C3\"", NumberingProperties()) +
                          TableXml({{ParagraphXml(RunXml("t"), " w:rsidR=\"00A1B2C3\"", NumberingProperties())}}),
-                     {TextRun(L"n", true), kEnd, Cell(L"t", 1, 1)}});
+                     {TextRun(L"n", true), kEnd, Cell(L"t", 1, 1), CellEnd(1, 1)}});
     cases.push_back({"a cell start tag in last place is passed over",
                      "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("kept")) + "</w:tc><w:tc>" +
                          ParagraphXml(RunXml("lost")) + "</w:tr></w:tbl>",
-                     {Cell(L"kept", 1, 1)}});
+                     {Cell(L"kept", 1, 1), CellEnd(1, 1)}});
     {
         std::string inner = TableXml({{ParagraphXml(RunXml("B"))}});
         std::string outer = "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("A")) +
                             "</w:tc></w:tr><w:tr w:rsidR=\"2\"><w:tc>" + inner + ParagraphXml(RunXml("C")) +
                             "</w:tc></w:tr></w:tbl>";
         cases.push_back({"nested table: its text stays in the outer cell, in document order", outer,
-                         {Cell(L"A", 1, 1), Cell(L"B", 2, 1), Cell(L"C", 2, 1)}});
+                         {Cell(L"A", 1, 1), CellEnd(1, 1), Cell(L"B", 2, 1), CellEnd(2, 1), Cell(L"C", 2, 1), CellEnd(2, 1)}});
         // The outer cell's text before the inner table is kept too.
         std::string around = "<w:tbl><w:tr w:rsidR=\"1\"><w:tc>" + ParagraphXml(RunXml("before")) + inner +
                              ParagraphXml(RunXml("after")) + "</w:tc><w:tc>" + ParagraphXml(RunXml("next")) +
                              "</w:tc></w:tr></w:tbl>" + ParagraphXml(RunXml("body"));
         cases.push_back({"nested table inside a cell between its paragraphs", around,
-                         {Cell(L"before", 1, 1), Cell(L"B", 1, 1), Cell(L"after", 1, 1), Cell(L"next", 1, 2),
-                          TextRun(L"body"), kEnd}});
+                         {Cell(L"before", 1, 1), CellEnd(1, 1), Cell(L"B", 1, 1), CellEnd(1, 1), Cell(L"after", 1, 1),
+                          CellEnd(1, 1), Cell(L"next", 1, 2), CellEnd(1, 2), TextRun(L"body"), kEnd}});
     }
     // No row of the table is whole (the body ends inside its first row): the
     // paragraphs after its start are read as paragraphs.
@@ -264,7 +278,8 @@ std::vector<StructureCase> CutCases() {
     // A table of two whole rows without its "</w:tbl>".
     std::string twoRows = TableXml({row({"a", "b"}), row({"c", "d"})});
     twoRows.resize(twoRows.size() - 8);
-    const std::vector<Place> rows = {Cell(L"a", 1, 1), Cell(L"b", 1, 2), Cell(L"c", 2, 1), Cell(L"d", 2, 2)};
+    const std::vector<Place> rows = {Cell(L"a", 1, 1), CellEnd(1, 1), Cell(L"b", 1, 2), CellEnd(1, 2),
+                                     Cell(L"c", 2, 1), CellEnd(2, 1), Cell(L"d", 2, 2), CellEnd(2, 2)};
     auto then = [](std::vector<Place> a, const std::vector<Place>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -288,7 +303,7 @@ std::vector<StructureCase> CutCases() {
     cases.push_back({"damaged stretch inside a table whose end survives",
                      head + twoRows + "<w:tr><w:tc>\x1A\x1A\x1A" + TableXml({row({"f"})}).substr(sizeof("<w:tbl>") - 1) +
                          ParagraphXml(RunXml("after")) + "</w:body></w:document>",
-                     then(then({TextRun(L"before"), kEnd}, rows), {Cell(L"f", 3, 1), TextRun(L"after"), kEnd})});
+                     then(then({TextRun(L"before"), kEnd}, rows), {Cell(L"f", 3, 1), CellEnd(3, 1), TextRun(L"after"), kEnd})});
     cases.push_back({"paragraph cut inside a run", head + threeRuns.substr(0, threeRuns.find("three") + 2),
                      {TextRun(L"before"), kEnd, TextRun(L"one"), TextRun(L"two"), kEnd}});
     cases.push_back({"paragraph cut between runs", head + threeRuns.substr(0, threeRuns.find("<w:r><w:t>three")),
@@ -402,13 +417,13 @@ TEST(RunExtraction, LargeTableAcrossTheReadBuffer) {
     ScannerFixture f;
     f.Extract(DocumentXml(TableXml(rows) + ParagraphXml(RunXml("end"))));
     const RunRecordList& runs = f.scanner->m_Runs;
-    ASSERT_EQ(runs.size(), 2u * 4000 + 2);
+    ASSERT_EQ(runs.size(), 4u * 4000 + 2);
     for (int r = 0; r < 4000; ++r) {
-        ASSERT_EQ(PlacesOf({runs[2 * r], runs[2 * r + 1]}),
+        ASSERT_EQ(PlacesOf({runs[4 * r], runs[4 * r + 1], runs[4 * r + 2], runs[4 * r + 3]}),
                   (std::vector<Place>{Cell(std::wstring(filler.begin(), filler.end()) + std::to_wstring(r), r + 1, 1),
-                                      Cell(L"b", r + 1, 2)}));
+                                      CellEnd(r + 1, 1), Cell(L"b", r + 1, 2), CellEnd(r + 1, 2)}));
     }
-    EXPECT_EQ(PlacesOf({runs[8000], runs[8001]}), (std::vector<Place>{TextRun(L"end"), kEnd}));
+    EXPECT_EQ(PlacesOf({runs[16000], runs[16001]}), (std::vector<Place>{TextRun(L"end"), kEnd}));
 }
 
 TEST(RunRecords, DefaultsAndCopies) {
@@ -473,7 +488,7 @@ TEST(RunExtraction, OverlongPropertyValuesAreCut) {
     f.Extract(DocumentXml(ParagraphXml(RunXml("a", "<w:rFonts w:ascii=\"" + font + "\"/>") + RunXml("b"))));
     ASSERT_EQ(f.scanner->m_Runs.size(), 3u);
     EXPECT_EQ(f.scanner->m_Runs[0].m_strFont, std::wstring(1024, L'F'));
-    EXPECT_EQ(f.scanner->m_Runs[1].m_strFont, std::wstring(1024, L'F'));
+    EXPECT_EQ(f.scanner->m_Runs[1].m_strFont, L"Default");
 }
 
 }  // namespace
