@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/BlankText.h"
-#include "engine/DocumentRoot.h"
+#include "engine/DocumentNamespaces.h"
 #include "engine/XmlCheck.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"

@@ -7,15 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/DocumentNamespaces.h"
 #include "platform/core/File.h"
-
-// The namespaces of the main document's elements and of its relationship ids,
-// in the transitional and the strict form.
-inline constexpr std::string_view kMainNamespace = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-inline constexpr std::string_view kStrictMainNamespace = "http://purl.oclc.org/ooxml/wordprocessingml/main";
-inline constexpr std::string_view kRelationshipIdNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-inline constexpr std::string_view kStrictRelationshipIdNamespace = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 
 // What the rebuilt document's blocks stand between after its root start tag.
 inline constexpr char kBodyStartTag[] = "<w:body>";
