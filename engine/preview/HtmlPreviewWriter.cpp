@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "engine/BufferedFileOutput.h"
-#include "engine/DocxXmlScanner.h"
 #include "engine/ProgressReporter.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/Messages.h"
 #include "platform/core/TextConversion.h"
 #include "platform/core/WinApp.h"

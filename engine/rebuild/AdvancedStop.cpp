@@ -1,4 +1,4 @@
-#include "engine/AdvancedStop.h"
+#include "engine/rebuild/AdvancedStop.h"
 
 #include "platform/core/WinApp.h"
 

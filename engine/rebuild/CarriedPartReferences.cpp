@@ -1,4 +1,4 @@
-#include "engine/CarriedPartReferences.h"
+#include "engine/rebuild/CarriedPartReferences.h"
 
 #include <expat.h>
 
@@ -7,10 +7,10 @@
 #include <new>
 #include <string_view>
 
-#include "engine/AdvancedStop.h"
 #include "engine/BufferedFileOutput.h"
-#include "engine/DocumentRoot.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/rebuild/DocumentRoot.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DanglingReferences.h"
+#include "engine/rebuild/DanglingReferences.h"
 #include "platform/core/CString.h"
 #include "platform/core/Types.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DamagedBlocks.h"
+#include "engine/rebuild/DamagedBlocks.h"
 
 #include <cstdint>
 #include <utility>

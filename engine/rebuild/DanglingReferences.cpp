@@ -1,6 +1,6 @@
-#include "engine/DanglingReferences.h"
+#include "engine/rebuild/DanglingReferences.h"
 
-#include "engine/DocumentRoot.h"
+#include "engine/rebuild/DocumentRoot.h"
 
 DanglingReferences::DanglingReferences(const std::vector<PackageRelationship>& documentRelationships) {
     for (const PackageRelationship& r : documentRelationships) {

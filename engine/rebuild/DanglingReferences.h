@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/PackageRelationships.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/PackageRelationships.h"
 
 class DanglingReferences : public XmlFragmentCheck::Filter {
 public:

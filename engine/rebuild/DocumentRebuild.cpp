@@ -4,16 +4,16 @@
 #include <memory>
 #include <new>
 
-#include "engine/AdvancedStop.h"
 #include "engine/BufferedFileOutput.h"
-#include "engine/DamagedBlocks.h"
-#include "engine/DanglingReferences.h"
-#include "engine/DocumentPart.h"
-#include "engine/DocumentRoot.h"
-#include "engine/DocxXmlScanner.h"
-#include "engine/FinalSection.h"
-#include "engine/PackagePlan.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/rebuild/DamagedBlocks.h"
+#include "engine/rebuild/DanglingReferences.h"
+#include "engine/rebuild/DocumentRoot.h"
+#include "engine/rebuild/FinalSection.h"
+#include "engine/rebuild/PackagePlan.h"
+#include "engine/scan/DocumentPart.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/WinApp.h"
 

@@ -1,9 +1,9 @@
-#include "engine/DocumentRoot.h"
+#include "engine/rebuild/DocumentRoot.h"
 
 #include <vector>
 
-#include "engine/ScanText.h"
 #include "engine/XmlCheck.h"
+#include "engine/scan/ScanText.h"
 
 namespace {
 constexpr std::string_view kRootName = "<w:document";

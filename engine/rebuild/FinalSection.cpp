@@ -1,4 +1,4 @@
-#include "engine/FinalSection.h"
+#include "engine/rebuild/FinalSection.h"
 
 #include <string_view>
 

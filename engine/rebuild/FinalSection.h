@@ -5,7 +5,7 @@
 // paragraph's properties ends an earlier section and travels with its paragraph.
 #include <string>
 
-#include "engine/BlockMarker.h"
+#include "engine/scan/BlockMarker.h"
 #include "platform/core/File.h"
 
 // The bytes of the <w:sectPr> element that stands, apart from white space,

@@ -1,7 +1,7 @@
-#include "engine/PackageContentTypes.h"
+#include "engine/rebuild/PackageContentTypes.h"
 
-#include "engine/PackageRelationships.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/PackageRelationships.h"
 
 namespace {
 constexpr std::string_view kContentTypesNamespace = "http://schemas.openxmlformats.org/package/2006/content-types";

@@ -1,12 +1,12 @@
-#include "engine/PackagePlan.h"
+#include "engine/rebuild/PackagePlan.h"
 
 #include <deque>
 
-#include "engine/AdvancedStop.h"
-#include "engine/DanglingReferences.h"
-#include "engine/DocumentPart.h"
-#include "engine/PartReplacement.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/rebuild/DanglingReferences.h"
+#include "engine/rebuild/PartReplacement.h"
+#include "engine/scan/DocumentPart.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 

@@ -14,11 +14,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/AdvancedStop.h"
-#include "engine/CarriedPartReferences.h"
-#include "engine/DanglingReferences.h"
-#include "engine/PackageContentTypes.h"
-#include "engine/PackageRelationships.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/rebuild/CarriedPartReferences.h"
+#include "engine/rebuild/DanglingReferences.h"
+#include "engine/rebuild/PackageContentTypes.h"
+#include "engine/rebuild/PackageRelationships.h"
 #include "platform/core/CString.h"
 
 class PackagePlan {

@@ -1,4 +1,4 @@
-#include "engine/PackageRelationships.h"
+#include "engine/rebuild/PackageRelationships.h"
 
 #include <unordered_set>
 

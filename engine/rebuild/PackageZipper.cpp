@@ -1,6 +1,6 @@
 // Packs the rebuilt template folder into a new package.
-#include "engine/AdvancedStop.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 
 // Returns 0 when the folder is missing, the archive could not be written

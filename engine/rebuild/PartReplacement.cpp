@@ -1,4 +1,4 @@
-#include "engine/PartReplacement.h"
+#include "engine/rebuild/PartReplacement.h"
 
 #include "platform/core/FileSystem.h"
 

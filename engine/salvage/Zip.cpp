@@ -1,9 +1,9 @@
-#include "engine/Zip.h"
+#include "engine/salvage/Zip.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 #include "platform/core/Messages.h"
 
 Zip::Zip() = default;

@@ -1,6 +1,6 @@
 // What a local header declares about its entry's data, read the same way by the
 // scan's judging and by the extraction.
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 
 namespace zip_salvage {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 
 namespace zip_salvage {
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <memory>
 
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 
 namespace zip_salvage {
 namespace {

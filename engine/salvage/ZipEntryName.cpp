@@ -1,4 +1,4 @@
-#include "engine/ZipEntryName.h"
+#include "engine/salvage/ZipEntryName.h"
 
 #include "platform/core/TextConversion.h"
 #include "platform/core/ZipFormat.h"

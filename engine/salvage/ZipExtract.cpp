@@ -19,8 +19,8 @@
 
 #include "platform/core/ZipFormat.h"
 #include "engine/ProgressReporter.h"
-#include "engine/ZipEntryName.h"
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipEntryName.h"
+#include "engine/salvage/ZipSalvage.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 #include "platform/core/WinApp.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 #include "platform/core/TextConversion.h"
 
 namespace zip_salvage {

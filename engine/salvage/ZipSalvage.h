@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/Zip.h"
+#include "engine/salvage/Zip.h"
 #include "platform/core/ZipFormat.h"
 #include "platform/core/File.h"
 #include "platform/core/Types.h"

@@ -10,7 +10,7 @@
 
 #include "platform/core/ZipFormat.h"
 #include "engine/ProgressReporter.h"
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"
 

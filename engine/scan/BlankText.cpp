@@ -1,4 +1,4 @@
-#include "engine/BlankText.h"
+#include "engine/scan/BlankText.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,9 +6,9 @@
 #include <new>
 #include <utility>
 
-#include "engine/DocxXmlScanner.h"
 #include "engine/ProgressReporter.h"
-#include "engine/UnclosedTable.h"
+#include "engine/scan/DocxXmlScanner.h"
+#include "engine/scan/UnclosedTable.h"
 #include "platform/core/Messages.h"
 #include "platform/core/WinApp.h"
 

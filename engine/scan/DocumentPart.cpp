@@ -1,12 +1,12 @@
-#include "engine/DocumentPart.h"
+#include "engine/scan/DocumentPart.h"
 
 #include <expat.h>
 
 #include <string>
 
-#include "engine/BlankText.h"
 #include "engine/DocumentNamespaces.h"
 #include "engine/XmlCheck.h"
+#include "engine/scan/BlankText.h"
 #include "platform/core/File.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"

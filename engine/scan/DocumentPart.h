@@ -5,7 +5,7 @@
 // was lost to the damage.
 #include <string_view>
 
-#include "engine/RunRecord.h"
+#include "engine/scan/RunRecord.h"
 #include "platform/core/CString.h"
 
 // The part's name inside a package. Below an extraction folder it is also the

@@ -1,3 +1,4 @@
-// The members of CDocxXmlScanner live by concern in BlockScan.cpp,
-// RunExtraction.cpp, HtmlPreviewWriter.cpp, DocumentRebuild.cpp and PackageZipper.cpp.
-#include "engine/DocxXmlScanner.h"
+// The members of CDocxXmlScanner live by concern in scan/BlockScan.cpp,
+// scan/RunExtraction.cpp, preview/HtmlPreviewWriter.cpp, rebuild/DocumentRebuild.cpp
+// and rebuild/PackageZipper.cpp.
+#include "engine/scan/DocxXmlScanner.h"

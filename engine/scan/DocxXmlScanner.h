@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/BlockMarker.h"
-#include "engine/ChunkedList.h"
-#include "engine/RunRecord.h"
-#include "engine/TagProbe.h"
+#include "engine/scan/BlockMarker.h"
+#include "engine/scan/ChunkedList.h"
+#include "engine/scan/RunRecord.h"
+#include "engine/scan/TagProbe.h"
 #include "platform/core/CString.h"
 #include "platform/core/File.h"
 #include "platform/core/Types.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/DocxXmlScanner.h"
 #include "engine/ProgressReporter.h"
-#include "engine/ScanText.h"
+#include "engine/scan/DocxXmlScanner.h"
+#include "engine/scan/ScanText.h"
 #include "platform/core/Messages.h"
 #include "platform/core/TextConversion.h"
 #include "platform/core/WinApp.h"

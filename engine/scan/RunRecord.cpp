@@ -1,4 +1,4 @@
-#include "engine/RunRecord.h"
+#include "engine/scan/RunRecord.h"
 
 #include <algorithm>
 #include <new>

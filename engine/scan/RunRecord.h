@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ChunkedList.h"
-#include "engine/SharedText.h"
+#include "engine/scan/ChunkedList.h"
+#include "engine/scan/SharedText.h"
 
 // The formatting that the next run record will carry.
 struct RunProperties {

@@ -1,4 +1,4 @@
-#include "engine/ScanText.h"
+#include "engine/scan/ScanText.h"
 
 #include <climits>
 

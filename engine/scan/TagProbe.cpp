@@ -1,4 +1,4 @@
-#include "engine/TagProbe.h"
+#include "engine/scan/TagProbe.h"
 
 #include <algorithm>
 #include <array>

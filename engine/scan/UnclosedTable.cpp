@@ -1,4 +1,4 @@
-#include "engine/UnclosedTable.h"
+#include "engine/scan/UnclosedTable.h"
 
 #include <algorithm>
 #include <climits>

@@ -5,7 +5,7 @@
 // kept, and whatever follows its last whole row is read as it stands.
 #include <vector>
 
-#include "engine/TagProbe.h"
+#include "engine/scan/TagProbe.h"
 #include "platform/core/Types.h"
 
 class UnclosedTableWalk {
