@@ -1,6 +1,6 @@
 #include "app/UnzipStep.h"
 
-#include "engine/Zip.h"
+#include "engine/salvage/Zip.h"
 
 int ExtractDocxAndTemplate(CString sourcePath, CString templatePath, CString documentFolder, CString templateFolder,
                            HWND page) {

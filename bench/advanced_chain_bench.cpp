@@ -13,7 +13,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "support/CraftedPackages.h"
 #include "support/DocumentBuilder.h"
 #include "support/ZipArchiveReader.h"

@@ -40,8 +40,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/DocxXmlScanner.h"
-#include "engine/Zip.h"
+#include "engine/scan/DocxXmlScanner.h"
+#include "engine/salvage/Zip.h"
 #include "support/CostlyDocuments.h"
 #include "support/CraftedPackages.h"
 #include "support/DocumentBuilder.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ChunkedList.h"
-#include "engine/RunRecord.h"
-#include "engine/SharedText.h"
+#include "engine/scan/ChunkedList.h"
+#include "engine/scan/RunRecord.h"
+#include "engine/scan/SharedText.h"
 
 namespace {
 

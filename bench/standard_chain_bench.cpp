@@ -33,7 +33,7 @@
 #include "CostlyDocuments.h"
 #include "TestSupport.h"
 #include "support/PeakMemory.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/TextConversion.h"
 #include "support/DocumentBuilder.h"
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "TestSupport.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/TextConversion.h"
 
 using namespace testing_support;

@@ -15,7 +15,7 @@
 
 #include "PackageBuilder.h"
 #include "TestSupport.h"
-#include "engine/Zip.h"
+#include "engine/salvage/Zip.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/Messages.h"
 
 namespace fuzz_support {

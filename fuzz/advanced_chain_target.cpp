@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/AdvancedStop.h"
-#include "engine/DocumentPart.h"
-#include "engine/DocxXmlScanner.h"
-#include "engine/PackageRelationships.h"
 #include "engine/XmlCheck.h"
-#include "engine/Zip.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/rebuild/PackageRelationships.h"
+#include "engine/salvage/Zip.h"
+#include "engine/scan/DocumentPart.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/TextConversion.h"
 

@@ -27,8 +27,8 @@
 #include <string>
 
 #include "PackageBuilder.h"
-#include "engine/Zip.h"
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/Zip.h"
+#include "engine/salvage/ZipSalvage.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/TextConversion.h"
 

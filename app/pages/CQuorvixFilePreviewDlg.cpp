@@ -2,7 +2,7 @@
 
 #include "app/ParlowenApp.h"
 #include "app/pages/SuccessorPages.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "res/ui/UiResourceIds.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/ParlowenApp.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 #include "platform/ui/FolderBrowser.h"
 

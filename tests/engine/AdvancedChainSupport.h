@@ -4,7 +4,7 @@
 // and that folder zipped into package.
 #include <gtest/gtest.h>
 
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "support/TestSupport.h"
 
 inline void RebuildAndZip(const CString& extracted, const CString& templateFolder, const CString& package) {

@@ -13,8 +13,8 @@
 #include "TestSupport.h"
 #include "WriterConversion.h"
 #include "ZipArchiveReader.h"
-#include "engine/DocxXmlScanner.h"
-#include "engine/Zip.h"
+#include "engine/scan/DocxXmlScanner.h"
+#include "engine/salvage/Zip.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 

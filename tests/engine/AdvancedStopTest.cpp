@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "engine/AdvancedStop.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/rebuild/AdvancedStop.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "support/CostlyDocuments.h"
 #include "support/CraftedPackages.h"
 #include "support/DocumentBuilder.h"

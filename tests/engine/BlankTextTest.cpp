@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "engine/BlankText.h"
+#include "engine/scan/BlankText.h"
 
 namespace {
 

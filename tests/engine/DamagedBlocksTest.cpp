@@ -2,8 +2,8 @@
 // tells which tables need the parser, and the rows kept of a garbled table.
 #include <gtest/gtest.h>
 
-#include "engine/DamagedBlocks.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/DamagedBlocks.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "PackageBuilder.h"
 #include "TestSupport.h"
 #include "WriterConversion.h"
-#include "engine/DocxXmlScanner.h"
-#include "engine/Zip.h"
+#include "engine/salvage/Zip.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 
 using namespace testing_support;

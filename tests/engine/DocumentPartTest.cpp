@@ -10,8 +10,8 @@
 #include "ScannerTestSupport.h"
 #include "DocumentBuilder.h"
 #include "TestSupport.h"
-#include "engine/DocumentPart.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocumentPart.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/TextConversion.h"
 
 using namespace testing_support;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/Messages.h"
 #include "support/TestSupport.h"
 

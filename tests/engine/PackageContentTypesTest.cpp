@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "engine/PackageContentTypes.h"
+#include "engine/rebuild/PackageContentTypes.h"
 
 using namespace testing_support;
 

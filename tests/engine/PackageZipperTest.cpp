@@ -7,7 +7,7 @@
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
 #include "ZipArchiveReader.h"
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/TextConversion.h"
 
 using namespace testing_support;

@@ -9,9 +9,9 @@
 
 #include "FileSizeLimit.h"
 #include "TestSupport.h"
-#include "engine/DocxXmlScanner.h"
-#include "engine/PartReplacement.h"
 #include "engine/XmlCheck.h"
+#include "engine/rebuild/PartReplacement.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "platform/core/FileSystem.h"
 #include "platform/core/TextConversion.h"
 

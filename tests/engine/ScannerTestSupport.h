@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/DocxXmlScanner.h"
+#include "engine/scan/DocxXmlScanner.h"
 #include "support/DocumentBuilder.h"
 #include "support/TestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "SmallFileSystem.h"
 #include "SpecialFiles.h"
 #include "ZipTestFixture.h"
-#include "engine/ZipSalvage.h"
+#include "engine/salvage/ZipSalvage.h"
 
 namespace zip_tests {
 namespace {
