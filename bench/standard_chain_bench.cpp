@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -138,6 +139,23 @@ TestApp g_app;
 // With measurePeak, every iteration begins by handing freed memory back to the
 // system and ends by reading the peak resident memory it reached. That costs
 // page faults in the timed part, so the time goals are read from runs without it.
+// The chain over path once, with no progress window: its time, or nothing when
+// the document cannot be opened. records: the run records it made.
+std::optional<std::chrono::duration<double, std::nano>> ChainOnce(const CString& path, const CString& html,
+                                                                  std::size_t& records) {
+    const auto began = std::chrono::steady_clock::now();
+    auto scanner = std::make_unique<CDocxXmlScanner>();
+    if (scanner->OpenDocumentXml(path) != 1) return std::nullopt;
+    scanner->ScanBlockMarkers();
+    scanner->CollapseTableMarkers();
+    scanner->ExtractRuns();
+    records = scanner->m_Runs.size();
+    scanner->WriteHtmlPreview(html);
+    scanner->ReleaseScanData();
+    scanner->m_File.Close();
+    return std::chrono::steady_clock::now() - began;
+}
+
 void RunChain(benchmark::State& state, const CString& path, std::size_t size, bool measurePeak = false) {
     const CString html = Fixtures::Get().output.Path() + L"output.html";
     std::size_t runs = 0;
@@ -153,20 +171,12 @@ void RunChain(benchmark::State& state, const CString& path, std::size_t size, bo
             start = StartPeakMeasure();
             state.ResumeTiming();
         }
-        const auto began = std::chrono::steady_clock::now();
-        auto scanner = std::make_unique<CDocxXmlScanner>();
-        if (scanner->OpenDocumentXml(path) != 1) {
+        const auto took = ChainOnce(path, html, runs);
+        if (!took) {
             state.SkipWithError("document not opened");
             break;
         }
-        scanner->ScanBlockMarkers();
-        scanner->CollapseTableMarkers();
-        scanner->ExtractRuns();
-        runs = scanner->m_Runs.size();
-        scanner->WriteHtmlPreview(html);
-        scanner->ReleaseScanData();
-        scanner->m_File.Close();
-        elapsed += std::chrono::steady_clock::now() - began;
+        elapsed += *took;
         if (measurePeak) {
             state.PauseTiming();
             peak = std::max(peak, PeakSince(start));
@@ -178,20 +188,6 @@ void RunChain(benchmark::State& state, const CString& path, std::size_t size, bo
     state.counters["records"] = static_cast<double>(runs);
     state.counters["ns/byte"] = elapsed.count() / static_cast<double>(state.iterations() * size);
     if (measurePeak) state.counters["peak B/byte"] = static_cast<double>(peak) / static_cast<double>(size);
-}
-
-// The chain over path once, with no progress window: its time.
-std::chrono::duration<double> ChainOnce(const CString& path, const CString& html) {
-    const auto began = std::chrono::steady_clock::now();
-    auto scanner = std::make_unique<CDocxXmlScanner>();
-    if (scanner->OpenDocumentXml(path) != 1) return {};
-    scanner->ScanBlockMarkers();
-    scanner->CollapseTableMarkers();
-    scanner->ExtractRuns();
-    scanner->WriteHtmlPreview(html);
-    scanner->ReleaseScanData();
-    scanner->m_File.Close();
-    return std::chrono::steady_clock::now() - began;
 }
 
 // A streaming parse of the file at path, read in blocks as the chain reads it:
@@ -226,9 +222,14 @@ void BM_ChainAgainstStreamingParse(benchmark::State& state) {
                                                   [&] { return MixedDocument(megabytes * 1000 * 1000); }, size);
     const CString html = Fixtures::Get().output.Path() + L"output.html";
     std::chrono::duration<double> chain{0}, parse{0};
-    std::size_t events = 0;
+    std::size_t events = 0, records = 0;
     for (auto _ : state) {
-        chain += ChainOnce(path, html);
+        const auto took = ChainOnce(path, html, records);
+        if (!took) {
+            state.SkipWithError("document not opened");
+            break;
+        }
+        chain += *took;
         parse += StreamingParseOnce(ToUtf8(path), events);
     }
     state.counters["chain ms"] = chain.count() * 1e3 / static_cast<double>(state.iterations());
